@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libicu-dev nlohmann-json3-dev libfmt-dev libssl-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev sqlite3
+  libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  pulseaudio pulseaudio-utils sox espeak-ng ffmpeg
 )
 
 missing=()

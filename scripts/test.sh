@@ -5,5 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+# Services the tests talk to (a PulseAudio daemon with null sinks, …).
+source scripts/test-services.sh
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"

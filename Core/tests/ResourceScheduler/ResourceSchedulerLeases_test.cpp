@@ -97,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeaseNestingTest,
                                            NestingCase{Phase::capture, Phase::dictation, false},
                                            NestingCase{Phase::answering, Phase::retrieval, false},
                                            // The refused request does not ask the holder to yield either.
-                                           NestingCase{Phase::indexing, Phase::answering, false}));
+                                           NestingCase{Phase::indexing, Phase::answering, false}),
+                         [](const ::testing::TestParamInfo<NestingCase>& info) {
+                           return std::string(rawValue(info.param.outer)) + "_" +
+                                  std::string(rawValue(info.param.inner));
+                         });
 
 TEST_F(SchedulerTest, OwnershipBindsTheLeaseForSpawnedWorkToo) {
   Lease lease = scheduler->acquireLease(Phase::indexing);

@@ -1,0 +1,142 @@
+// The crash-safe spool of a running meeting's audio. Each session has a folder
+// <root>/<session id>/ holding "session.json" (the descriptor) and one raw
+// float32 file per channel that received samples ("you.f32", "others.f32",
+// "mixed.f32"). Samples are buffered per channel and appended to the channel's
+// file once 16000 of them wait, so a crash loses at most about a second per
+// channel. Finalizing turns the spool into 16-bit WAV files and mixes "you" and
+// "others" into one; sessions never finalized are found again afterwards and
+// converted without a recorder.
+//
+// A recorder is a serialised service object: every operation is one request,
+// callers wait, and it is safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Capture/Spool/ChannelSpoolFile.h"
+#include "Capture/Spool/RecorderError.h"
+#include "Capture/Spool/SpoolConversion.h"
+#include "Capture/Spool/SpoolFinalizeOutcome.h"
+#include "Capture/Spool/SpoolSession.h"
+#include "Core/Base/Date.h"
+#include "Core/Domain/PCM.h"
+#include "Core/Runtime/Serialized.h"
+
+namespace tessary::capture {
+
+class MeetingAudioRecorder {
+ public:
+  using Session = SpoolSession;
+  using FinalizeOutcome = SpoolFinalizeOutcome;
+  using ReadFaultInjector = spool::ReadFaultInjector;
+  // Where each channel's WAV file goes.
+  using Destination = std::function<std::filesystem::path(ChunkSource)>;
+
+  // Samples of one channel waiting in memory before they are written out.
+  static constexpr std::int64_t kFlushThreshold = 16000;
+
+  // Creates the session folder (with missing parents; an existing one is
+  // accepted) and writes the descriptor. Throws TessaryError::invalidInput
+  // for an id that cannot name a folder or a sample rate below 1,
+  // RecorderError::couldNotCreateDirectory, or the error of encoding or
+  // writing the descriptor. No channel file is created here.
+  MeetingAudioRecorder(std::filesystem::path root, std::string documentID, std::int64_t sampleRate,
+                       Date startedAt, std::string id);
+  // Closes the channel files; samples still pending are lost.
+  ~MeetingAudioRecorder() = default;
+  MeetingAudioRecorder(const MeetingAudioRecorder&) = delete;
+  MeetingAudioRecorder& operator=(const MeetingAudioRecorder&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  // The descriptor as created; never carries finalizedAt or resolvedAt.
+  const Session& session() const { return session_; }
+  std::filesystem::path sessionFolder() const;
+  // <root>/<id>/<raw value>.f32
+  std::filesystem::path channelURL(ChunkSource channel) const;
+
+  // Buffers samples; a channel with 16000 or more waiting is written out at
+  // once, all of them in one piece. Never fails: a failed write drops that
+  // piece, counts in `failedWrites()`, and its span is written as silence
+  // before the channel's next successful write, so the channels stay aligned.
+  void append(std::span<const float> samples, ChunkSource source);
+  // Writes out the pending samples of every channel. Never fails.
+  void flushPending();
+  // Samples held in memory over all channels.
+  std::int64_t bufferedSampleCount();
+  // Failed channel writes so far, each failed flush counting once.
+  std::int64_t failedWrites();
+  // Seconds of a channel: samples written to its file (silence for lost spans
+  // included, once written) plus samples pending, over the session's rate.
+  double duration(ChunkSource channel);
+  // Writes out the channel's pending samples and returns all samples of its
+  // file; empty when the file cannot be read.
+  std::vector<float> samples(ChunkSource channel);
+  // Writes out the pending samples and closes the channel files; the session
+  // stays interrupted. Appending afterwards opens the files again.
+  void closeWithoutFinalizing();
+
+  // Writes out and closes every channel, converts each non-empty channel file
+  // to `into(channel)` and, when `mixedTo` is given and no "mixed" channel was
+  // recorded, mixes "you" and "others" into it. A failure of one output does
+  // not stop the others. When everything was written the stored descriptor
+  // gets `finalizedAt`. Throws RecorderError::nothingRecorded when no channel
+  // holds a sample, or the error of writing the finalized descriptor.
+  FinalizeOutcome finalize(const Destination& into, const std::optional<std::filesystem::path>& mixedTo);
+
+  // The sessions under `root` whose descriptors carry neither date, oldest
+  // start first. Folders whose descriptor is unreadable, or names an id other
+  // than the folder's own name, are skipped. Never fails.
+  static std::vector<Session> interruptedSessions(const std::filesystem::path& root);
+  // Converts the channel files of a session whose recorder is gone, as
+  // `finalize` does, without writing the descriptor. A session without samples
+  // gives an outcome with nothing produced. Never fails: an id that cannot
+  // name a folder gives an outcome with only `firstFailure` set.
+  static FinalizeOutcome finalizeInterrupted(const Session& session, const std::filesystem::path& root,
+                                             const Destination& destination,
+                                             const std::optional<std::filesystem::path>& mixedTo);
+  // Stores the session with `resolvedAt` set to now (other fields as given) as
+  // the descriptor of its folder. Failures are ignored, and so are ids that
+  // cannot name a folder or whose folder is a link leading out of the root.
+  static void resolve(const Session& session, const std::filesystem::path& root);
+  // Removes the session's folder. Failures are ignored, and so are ids that
+  // cannot name a folder or whose folder is a link leading out of the root:
+  // nothing outside <root>/<id>/ is ever removed.
+  static void discard(const Session& session, const std::filesystem::path& root);
+  // Writes samples held in memory as a WAV file at `rate`. Throws
+  // RecorderError::couldNotOpenChannel when no WAV file can hold the rate, or
+  // the file system's error.
+  static void writeWAV(std::span<const float> samples, std::int64_t rate, const std::filesystem::path& to);
+
+  // The process-wide hook consulted before every block read of a conversion
+  // or mix; unset by default.
+  static void setReadFaultInjector(ReadFaultInjector injector) {
+    spool::setReadFaultInjector(std::move(injector));
+  }
+
+ private:
+  struct State {
+    std::map<ChunkSource, ChannelSpoolFile> handles;
+    std::map<ChunkSource, std::vector<float>> pending;
+    std::map<ChunkSource, std::int64_t> written;
+    // Samples dropped by failed flushes and not yet written as silence.
+    std::map<ChunkSource, std::int64_t> unfilledGap;
+    std::int64_t writeFailures = 0;
+  };
+
+  void flush(State& state, ChunkSource channel) const;
+  ChannelSpoolFile& handle(State& state, ChunkSource channel) const;
+  void flushAll(State& state) const;
+
+  std::filesystem::path root_;
+  Session session_;
+  Serialized<State> state_;
+};
+
+}  // namespace tessary::capture

@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils sox espeak-ng ffmpeg
-  libtorch-dev libsentencepiece-dev
+  libtorch-dev libsentencepiece-dev libopenblas0-pthread
 )
 
 missing=()

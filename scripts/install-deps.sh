@@ -11,6 +11,7 @@ packages=(
   libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils sox espeak-ng ffmpeg
   libtorch-dev libsentencepiece-dev libopenblas0-pthread
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
 )
 
 missing=()

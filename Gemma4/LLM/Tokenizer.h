@@ -1,0 +1,42 @@
+// Tokenizers of a model folder:
+// our own reader of a BPE "tokenizer.json" with byte fallback and the added
+// tokens at their ids. No template or other code from the folder is run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary::gemma4 {
+
+class Tokenizer {
+ public:
+  virtual ~Tokenizer() = default;
+  virtual std::vector<std::int64_t> encode(const std::string& text, bool addSpecialTokens) const = 0;
+  virtual std::string decode(const std::vector<std::int64_t>& ids, bool skipSpecialTokens) const = 0;
+  virtual std::optional<std::int64_t> tokenToId(const std::string& token) const = 0;
+  virtual std::optional<std::string> idToToken(std::int64_t id) const = 0;
+  virtual std::optional<std::int64_t> bosTokenId() const = 0;
+  virtual std::optional<std::int64_t> eosTokenId() const = 0;
+  virtual std::optional<std::int64_t> unknownTokenId() const = 0;
+  virtual std::int64_t vocabularySize() const = 0;
+};
+
+// Reads "tokenizer.json" text. Throws TessaryError::invalidInput for a
+// model that is not BPE or a malformed file.
+std::unique_ptr<Tokenizer> makeJsonBpeTokenizer(const std::string& tokenizerJson,
+                                                const std::optional<std::string>& bosToken,
+                                                const std::optional<std::string>& eosToken);
+
+struct Gemma4TokenizerLoader {
+  // "tokenizer.json" (a folder with only "tokenizer.model" is refused as
+  // unsupported); bos and eos
+  // tokens from "tokenizer_config.json" when it names them, else "<bos>"
+  // and "<eos>". Throws TessaryError::notFound when neither file exists.
+  static std::unique_ptr<Tokenizer> load(const std::filesystem::path& directory);
+};
+
+}  // namespace tessary::gemma4

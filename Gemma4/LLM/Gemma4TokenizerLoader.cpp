@@ -3,6 +3,7 @@
 #include "Core/Json/DecodingError.h"
 #include "Core/Json/JsonText.h"
 #include "Gemma4/LLM/Tokenizer.h"
+#include "Gemma4/Tokenizer/SentencePieceTokenizer.h"
 
 namespace tessary::gemma4 {
 namespace {
@@ -18,19 +19,48 @@ std::optional<std::string> namedToken(const json::Json& config, const char* key)
   return std::nullopt;
 }
 
+// A SentencePiece model behind the tokenizer interface; bos and eos named
+// in "tokenizer_config.json" win over the model's own.
+class SentencePieceBridge final : public Tokenizer {
+ public:
+  SentencePieceBridge(SentencePieceTokenizer upstream, const std::optional<std::string>& bos,
+                      const std::optional<std::string>& eos)
+      : upstream_(std::move(upstream)),
+        bos_(bos ? upstream_.pieceToId(*bos) : upstream_.bosId()),
+        eos_(eos ? upstream_.pieceToId(*eos) : upstream_.eosId()) {}
+
+  std::vector<std::int64_t> encode(const std::string& text, bool addSpecialTokens) const override {
+    std::vector<std::int64_t> ids = upstream_.encode(text, false);
+    if (addSpecialTokens && bos_) ids.insert(ids.begin(), *bos_);
+    return ids;
+  }
+  std::string decode(const std::vector<std::int64_t>& ids, bool skipSpecialTokens) const override {
+    return upstream_.decode(ids, skipSpecialTokens);
+  }
+  std::optional<std::int64_t> tokenToId(const std::string& token) const override {
+    return upstream_.pieceToId(token);
+  }
+  std::optional<std::string> idToToken(std::int64_t id) const override { return upstream_.idToPiece(id); }
+  std::optional<std::int64_t> bosTokenId() const override { return bos_; }
+  std::optional<std::int64_t> eosTokenId() const override { return eos_; }
+  std::optional<std::int64_t> unknownTokenId() const override { return upstream_.unknownId(); }
+  std::int64_t vocabularySize() const override { return upstream_.vocabularySize(); }
+
+ private:
+  SentencePieceTokenizer upstream_;
+  std::optional<std::int64_t> bos_;
+  std::optional<std::int64_t> eos_;
+};
+
 }  // namespace
 
 std::unique_ptr<Tokenizer> Gemma4TokenizerLoader::load(const std::filesystem::path& directory) {
-  if (std::filesystem::is_regular_file(directory / "tokenizer.model")) {
-    // libsentencepiece and libtorch bring clashing protobuf runtimes into one
-    // process (it crashes at start-up), so SentencePiece models are refused
-    // until the two can be separated.
-    if (!std::filesystem::is_regular_file(directory / "tokenizer.json")) {
-      throw TessaryError::unsupported("tokenizer.model needs SentencePiece, which this build cannot load");
-    }
-  }
+  // "tokenizer.json" is what the folder's tokenizer library reads, so it wins;
+  // "tokenizer.model" serves folders that ship only the SentencePiece model.
   const std::filesystem::path jsonPath = directory / "tokenizer.json";
-  if (!std::filesystem::is_regular_file(jsonPath)) {
+  const std::filesystem::path modelPath = directory / "tokenizer.model";
+  const bool useJson = std::filesystem::is_regular_file(jsonPath);
+  if (!useJson && !std::filesystem::is_regular_file(modelPath)) {
     throw TessaryError::notFound("no tokenizer.model or tokenizer.json in " + directory.string());
   }
   std::optional<std::string> bos, eos;
@@ -43,6 +73,10 @@ std::unique_ptr<Tokenizer> Gemma4TokenizerLoader::load(const std::filesystem::pa
     } catch (const json::DecodingError& e) {
       throw TessaryError::invalidInput("tokenizer_config.json: " + std::string(e.what()));
     }
+  }
+  if (!useJson) {
+    return std::make_unique<SentencePieceBridge>(SentencePieceTokenizer(SentencePieceModel::read(modelPath)),
+                                                 bos, eos);
   }
   return makeJsonBpeTokenizer(files::readFile(jsonPath), bos, eos);
 }

@@ -1,6 +1,7 @@
 // Tokenizers of a model folder:
 // our own reader of a BPE "tokenizer.json" with byte fallback and the added
-// tokens at their ids. No template or other code from the folder is run.
+// tokens at their ids, or of a SentencePiece "tokenizer.model". No template
+// or other code from the folder is run.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,11 @@ std::unique_ptr<Tokenizer> makeJsonBpeTokenizer(const std::string& tokenizerJson
                                                 const std::optional<std::string>& eosToken);
 
 struct Gemma4TokenizerLoader {
-  // "tokenizer.json" (a folder with only "tokenizer.model" is refused as
-  // unsupported); bos and eos
-  // tokens from "tokenizer_config.json" when it names them, else "<bos>"
-  // and "<eos>". Throws TessaryError::notFound when neither file exists.
+  // "tokenizer.json", else "tokenizer.model"; bos and eos tokens from
+  // "tokenizer_config.json" when it names them, else "<bos>" and "<eos>"
+  // ("tokenizer.json") or the model's own ("tokenizer.model"). Throws
+  // TessaryError::notFound when neither file exists, invalidInput for a
+  // malformed one.
   static std::unique_ptr<Tokenizer> load(const std::filesystem::path& directory);
 };
 

@@ -6,10 +6,15 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Storage/IndexDatabase/IndexDatabase.h"
@@ -230,13 +235,15 @@ std::vector<TurnRow> turnRows(const std::vector<ChunkRow>& chunks) {
 
 struct RetrievalLibrary {
   std::filesystem::path folder;
+  std::filesystem::path file;
   std::unique_ptr<IndexDatabase> db;
 
   RetrievalLibrary() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tessary-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder = pattern;
-    db = std::make_unique<IndexDatabase>(folder / "tessary.sqlite");
+    file = folder / "tessary.sqlite";
+    db = std::make_unique<IndexDatabase>(file);
     std::mt19937 random(5);
     for (int d = 0; d < kRetrievalDocuments; ++d) {
       const DocumentID id("doc_" + std::to_string(d));
@@ -278,14 +285,199 @@ void BM_ChunkFTS(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkFTS)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// --- The same chunk and turn searches as bare prepared statements on their
+// own connection to the same file, so the service's share (its lock, the read
+// transaction, the statement cache, the lookup of columns by name, building
+// the row structs with their decoded lists and vectors) can be read off
+// against the query itself. The SQL text is the one the service builds for no
+// kind filter and no interval; the bound values are the same; each row reads
+// the same columns with the same calls (NULL checked, text copied, the
+// embedding's bytes turned into floats), but the JSON lists of a chunk are
+// kept as text.
+
+struct BareColumns {
+  sqlite3_stmt* statement;
+  // Indexes looked up once by name, as the service does per statement.
+  int index(const char* name) const {
+    for (int i = 0, n = sqlite3_column_count(statement); i < n; ++i)
+      if (std::string_view(sqlite3_column_name(statement, i)) == name) return i;
+    throw std::runtime_error(std::string("no column ") + name);
+  }
+  bool isNull(int i) const { return sqlite3_column_type(statement, i) == SQLITE_NULL; }
+  std::optional<std::string> text(int i) const {
+    if (isNull(i)) return std::nullopt;
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+    return std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+  }
+  std::optional<std::int64_t> int64(int i) const {
+    if (isNull(i)) return std::nullopt;
+    return sqlite3_column_int64(statement, i);
+  }
+  std::optional<double> real(int i) const {
+    if (isNull(i)) return std::nullopt;
+    return sqlite3_column_double(statement, i);
+  }
+  std::optional<std::vector<float>> floats(int i) const {
+    const void* data = sqlite3_column_blob(statement, i);
+    const int size = sqlite3_column_bytes(statement, i);
+    if (!data || size <= 0) return std::nullopt;
+    std::vector<float> vector(static_cast<std::size_t>(size) / 4);
+    std::memcpy(vector.data(), data, vector.size() * 4);
+    return vector;
+  }
+};
+
+// Opens the file read-only and prepares `sql`; false (with the benchmark
+// marked as failed) when either step fails.
+bool openBare(benchmark::State& state, const std::filesystem::path& file, const char* sql, sqlite3** db,
+              sqlite3_stmt** statement) {
+  if (sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(*db, sql, -1, statement, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(*db));
+    sqlite3_finalize(*statement);
+    sqlite3_close(*db);
+    return false;
+  }
+  return true;
+}
+
+struct BareChunk {
+  std::optional<std::string> id, documentID, text, contextText, docKind, sourceHash, indexText, segmentIDs,
+      speakers, embVersion;
+  std::optional<std::int64_t> schemaVersion, idx, embDim;
+  std::optional<double> tsStart, tsEnd, docCreatedAt, rank;
+  std::optional<std::vector<float>> embedding;
+};
+
+void BM_ChunkFTSBareStatement(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (!openBare(state, retrievalLibrary().file,
+                "SELECT c.*, d.created_at AS doc_created_at, bm25(fts_chunks) AS rank FROM fts_chunks f "
+                "JOIN chunks c ON c.id = f.chunk_id JOIN documents d ON d.id = c.document_id "
+                "WHERE fts_chunks MATCH ? AND c.valid = 1 AND c.built_generation = d.source_generation "
+                "ORDER BY rank LIMIT ?",
+                &db, &statement))
+    return;
+  const BareColumns columns{statement};
+  const int id = columns.index("id"), documentID = columns.index("document_id"), text = columns.index("text"),
+            contextText = columns.index("context_text"), schemaVersion = columns.index("schema_version"),
+            docKind = columns.index("doc_kind"), sourceHash = columns.index("source_hash"),
+            idx = columns.index("idx"), indexText = columns.index("index_text"),
+            segmentIDs = columns.index("segment_ids"), tsStart = columns.index("ts_start"),
+            tsEnd = columns.index("ts_end"), speakers = columns.index("speakers"),
+            embedding = columns.index("embedding"), embVersion = columns.index("emb_ver"),
+            embDim = columns.index("emb_dim"), docCreatedAt = columns.index("doc_created_at"),
+            rank = columns.index("rank");
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    std::vector<BareChunk> found;
+    sqlite3_bind_text(statement, 1, kRetrievalQuery, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 2, 20);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      found.push_back(BareChunk{.id = columns.text(id),
+                                .documentID = columns.text(documentID),
+                                .text = columns.text(text),
+                                .contextText = columns.text(contextText),
+                                .docKind = columns.text(docKind),
+                                .sourceHash = columns.text(sourceHash),
+                                .indexText = columns.text(indexText),
+                                .segmentIDs = columns.text(segmentIDs),
+                                .speakers = columns.text(speakers),
+                                .embVersion = columns.text(embVersion),
+                                .schemaVersion = columns.int64(schemaVersion),
+                                .idx = columns.int64(idx),
+                                .embDim = columns.int64(embDim),
+                                .tsStart = columns.real(tsStart),
+                                .tsEnd = columns.real(tsEnd),
+                                .docCreatedAt = columns.real(docCreatedAt),
+                                .rank = columns.real(rank),
+                                .embedding = columns.floats(embedding)});
+    }
+    sqlite3_reset(statement);
+    hits = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_ChunkFTSBareStatement)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 // Turns of documents that have no served chunk.
 void BM_TurnFTSExcludingChunked(benchmark::State& state) {
   IndexDatabase& db = *retrievalLibrary().db;
+  std::size_t hits = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(db.turnFTS(kRetrievalQuery, 20, std::nullopt, std::nullopt, true));
+    auto found = db.turnFTS(kRetrievalQuery, 20, std::nullopt, std::nullopt, true);
+    hits = found.size();
+    benchmark::DoNotOptimize(found);
   }
+  state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_TurnFTSExcludingChunked)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+struct BareTurn {
+  std::optional<std::string> id, documentID, speaker, text, contextText, embVersion;
+  std::optional<std::int64_t> idx;
+  std::optional<double> tsStart, tsEnd, docCreatedAt, rank;
+  std::optional<std::vector<float>> embedding;
+};
+
+// The statement of BM_TurnFTSExcludingChunked.
+void BM_TurnFTSBareStatement(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (!openBare(state, retrievalLibrary().file,
+                "SELECT t.*, d.created_at AS doc_created_at, bm25(fts_turns) AS rank FROM fts_turns "
+                "JOIN turns t ON t.id = fts_turns.turn_id JOIN documents d ON d.id = t.document_id "
+                "WHERE fts_turns MATCH ? AND t.valid = 1 AND t.built_generation = d.source_generation "
+                "AND NOT EXISTS (SELECT 1 FROM chunks c WHERE c.document_id = t.document_id "
+                "AND c.valid = 1 AND c.built_generation = d.source_generation) "
+                "ORDER BY rank LIMIT ?",
+                &db, &statement))
+    return;
+  const BareColumns columns{statement};
+  const int id = columns.index("id"), documentID = columns.index("document_id"), idx = columns.index("idx"),
+            speaker = columns.index("speaker"), tsStart = columns.index("ts_start"),
+            tsEnd = columns.index("ts_end"), text = columns.index("text"),
+            contextText = columns.index("context_text"), embedding = columns.index("embedding"),
+            embVersion = columns.index("emb_ver"), docCreatedAt = columns.index("doc_created_at"),
+            rank = columns.index("rank");
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    std::vector<BareTurn> found;
+    sqlite3_bind_text(statement, 1, kRetrievalQuery, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 2, 20);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      found.push_back(BareTurn{.id = columns.text(id),
+                               .documentID = columns.text(documentID),
+                               .speaker = columns.text(speaker),
+                               .text = columns.text(text),
+                               .contextText = columns.text(contextText),
+                               .embVersion = columns.text(embVersion),
+                               .idx = columns.int64(idx),
+                               .tsStart = columns.real(tsStart),
+                               .tsEnd = columns.real(tsEnd),
+                               .docCreatedAt = columns.real(docCreatedAt),
+                               .rank = columns.real(rank),
+                               .embedding = columns.floats(embedding)});
+    }
+    sqlite3_reset(statement);
+    hits = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_TurnFTSBareStatement)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

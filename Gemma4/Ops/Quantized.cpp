@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/Ops/LowBitPacking.h"
@@ -29,6 +31,121 @@ const std::uint32_t* wordsOf(const at::Tensor& packed) {
   return reinterpret_cast<const std::uint32_t*>(packed.data_ptr<std::int32_t>());
 }
 
+// Widths whose codes never straddle a word: 32 / bits codes per word, code k
+// of a word in bits k*bits ... k*bits+bits-1.
+bool wordAligned(int bits) { return bits == 4 || bits == 8; }
+
+// Branch-free decode of `length` codes for a word-aligned width.
+template <int Bits>
+void unpackAligned(const std::uint32_t* words, int length, float* codes) {
+  constexpr int kPerWord = 32 / Bits;
+  constexpr std::uint32_t kMask = (1u << Bits) - 1;
+  for (int w = 0; w < length / kPerWord; ++w) {
+    const std::uint32_t word = words[w];
+    for (int k = 0; k < kPerWord; ++k) {
+      codes[w * kPerWord + k] = static_cast<float>(static_cast<std::int32_t>((word >> (Bits * k)) & kMask));
+    }
+  }
+}
+
+// Four-lane vectors (SSE2 on x86-64, NEON on arm64) through the compiler's
+// generic vector extension.
+using Floats4 = float __attribute__((vector_size(16)));
+using Words4 = std::uint32_t __attribute__((vector_size(16)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+
+// The fused kernel reads four words at a time and shifts all four lanes by
+// the same amount, so step k of a block yields code k of each of the four
+// words. The input row is reordered once so that those four codes meet their
+// inputs in one contiguous load: within each block of 4 * (32 / bits) values,
+// out[k * 4 + l] = x[l * (32 / bits) + k].
+template <int Bits>
+void interleaveInput(const float* x, std::int64_t cols, float* out) {
+  constexpr int kPerWord = 32 / Bits;
+  constexpr int kBlock = 4 * kPerWord;
+  for (std::int64_t b = 0; b < cols; b += kBlock) {
+    for (int k = 0; k < kPerWord; ++k) {
+      for (int l = 0; l < 4; ++l) out[b + k * 4 + l] = x[b + l * kPerWord + k];
+    }
+  }
+}
+
+// dot(codes of one group, input) for a group of `groupSize` codes; `xs` is
+// the group's slice of the interleaved input.
+template <int Bits>
+float groupDot(const std::uint32_t* words, const float* xs, int groupSize) {
+  constexpr int kPerWord = 32 / Bits;
+  constexpr int kBlock = 4 * kPerWord;
+  constexpr std::uint32_t kMask = (1u << Bits) - 1;
+  const Words4 mask = {kMask, kMask, kMask, kMask};
+  Floats4 even = {0, 0, 0, 0};
+  Floats4 odd = {0, 0, 0, 0};
+  for (int b = 0; b < groupSize / kBlock; ++b) {
+    Words4 w;
+    std::memcpy(&w, words + 4 * b, sizeof w);
+    const float* xb = xs + b * kBlock;
+    for (int k = 0; k < kPerWord; k += 2) {
+      Floats4 x0;
+      Floats4 x1;
+      std::memcpy(&x0, xb + 4 * k, sizeof x0);
+      std::memcpy(&x1, xb + 4 * k + 4, sizeof x1);
+      const Ints4 q0 = reinterpret_cast<Ints4>((w >> (Bits * k)) & mask);
+      const Ints4 q1 = reinterpret_cast<Ints4>((w >> (Bits * (k + 1))) & mask);
+      even += __builtin_convertvector(q0, Floats4) * x0;
+      odd += __builtin_convertvector(q1, Floats4) * x1;
+    }
+  }
+  const Floats4 acc = even + odd;
+  return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+
+// A few input rows against a word-aligned weight without decoding it to
+// memory: each group contributes scale * dot(x_group, codes) + bias * sum(x_group).
+template <int Bits>
+void fusedMatmul(const float* in, std::int64_t m, const QuantizedTensor& w, float* o) {
+  const std::int64_t rows = w.rows();
+  const std::int64_t cols = w.cols();
+  const std::int64_t groups = w.scales.size(-1);
+  const int groupSize = w.groupSize;
+  const std::int64_t wordsPerRow = w.packed.size(-1);
+  const std::int64_t wordsPerGroup = groupSize * Bits / 32;
+  std::vector<float> interleaved(static_cast<std::size_t>(m * cols));
+  std::vector<float> groupSums(static_cast<std::size_t>(m * groups));
+  for (std::int64_t r = 0; r < m; ++r) {
+    const float* x = in + r * cols;
+    interleaveInput<Bits>(x, cols, interleaved.data() + r * cols);
+    for (std::int64_t g = 0; g < groups; ++g) {
+      float sum = 0;
+      for (int i = 0; i < groupSize; ++i) sum += x[g * groupSize + i];
+      groupSums[r * groups + g] = sum;
+    }
+  }
+  const std::uint32_t* allWords = wordsOf(w.packed);
+  const float* allScales = w.scales.data_ptr<float>();
+  const float* allBiases = w.biases.data_ptr<float>();
+  at::parallel_for(0, rows, 16, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t row = begin; row < end; ++row) {
+      const std::uint32_t* words = allWords + row * wordsPerRow;
+      const float* scales = allScales + row * groups;
+      const float* biases = allBiases + row * groups;
+      for (std::int64_t r = 0; r < m; ++r) {
+        const float* xs = interleaved.data() + r * cols;
+        const float* sums = groupSums.data() + r * groups;
+        float total = 0;
+        for (std::int64_t g = 0; g < groups; ++g) {
+          const float dot = groupDot<Bits>(words + g * wordsPerGroup, xs + g * groupSize, groupSize);
+          total += scales[g] * dot + biases[g] * sums[g];
+        }
+        o[r * rows + row] = total;
+      }
+    }
+  });
+}
+
+// Up to this many input rows the fused kernel re-reads the packed codes per
+// row; past it, decoding a tile once and reusing it is cheaper.
+constexpr std::int64_t kFusedRows = 8;
+
 // Decodes row `row` of the weight into `out` (cols floats), scale and bias applied.
 void dequantizeRow(const QuantizedTensor& w, std::int64_t row, float* out) {
   const std::int64_t groups = w.scales.size(-1);
@@ -39,7 +156,13 @@ void dequantizeRow(const QuantizedTensor& w, std::int64_t row, float* out) {
   const float* biases = w.biases.data_ptr<float>() + row * groups;
   for (std::int64_t g = 0; g < groups; ++g) {
     float* group = out + g * w.groupSize;
-    unpackCodes(words + g * wordsPerGroup, w.groupSize, w.bits, group);
+    if (w.bits == 4) {
+      unpackAligned<4>(words + g * wordsPerGroup, w.groupSize, group);
+    } else if (w.bits == 8) {
+      unpackAligned<8>(words + g * wordsPerGroup, w.groupSize, group);
+    } else {
+      unpackCodes(words + g * wordsPerGroup, w.groupSize, w.bits, group);
+    }
     const float s = scales[g];
     const float b = biases[g];
 #pragma omp simd
@@ -161,6 +284,17 @@ at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight) {
   at::Tensor out = at::empty({m, rows}, at::kFloat);
   const float* in = input.data_ptr<float>();
   float* o = out.data_ptr<float>();
+  std::vector<std::int64_t> shape = x.sizes().vec();
+  shape.back() = rows;
+
+  if (wordAligned(weight.bits) && m <= kFusedRows) {
+    if (weight.bits == 4) {
+      fusedMatmul<4>(in, m, weight, o);
+    } else {
+      fusedMatmul<8>(in, m, weight, o);
+    }
+    return out.reshape(shape);
+  }
 
   // A tile of decoded rows stays in cache while every input row passes over it.
   constexpr std::int64_t kTile = 8;
@@ -183,8 +317,6 @@ at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight) {
       }
     }
   });
-  std::vector<std::int64_t> shape = x.sizes().vec();
-  shape.back() = rows;
   return out.reshape(shape);
 }
 

@@ -12,6 +12,8 @@ packages=(
   pulseaudio pulseaudio-utils sox espeak-ng ffmpeg
   libtorch-dev libsentencepiece-dev libopenblas0-pthread
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libcurl4-openssl-dev libcpp-httplib-dev
+  libcairo2-dev libpango1.0-dev poppler-utils
 )
 
 missing=()

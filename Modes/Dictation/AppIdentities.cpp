@@ -1,0 +1,103 @@
+#include "Modes/Dictation/AppIdentities.h"
+
+#include <array>
+
+namespace tessary {
+namespace {
+
+using Names = std::string_view;
+
+// Slack.
+constexpr std::array<Names, 2> kSlackDesktop{"slack", "com.slack.Slack"};
+constexpr std::array<Names, 2> kSlackClass{"slack", "Slack"};
+constexpr std::array<Names, 1> kSlackProcess{"slack"};
+// The desktop's own mail clients stand in for Mail.
+constexpr std::array<Names, 6> kMailDesktop{"org.mozilla.Thunderbird", "thunderbird",
+                                            "mozilla-thunderbird",     "org.gnome.Evolution",
+                                            "org.gnome.Geary",         "org.kde.kmail2"};
+constexpr std::array<Names, 7> kMailClass{"thunderbird", "Thunderbird", "evolution", "Evolution",
+                                          "geary",       "Geary",       "kmail"};
+constexpr std::array<Names, 5> kMailProcess{"thunderbird", "thunderbird-bin", "evolution", "geary", "kmail"};
+// Outlook has no native Linux client; Prospect Mail is the Outlook desktop wrapper.
+constexpr std::array<Names, 1> kOutlookDesktop{"prospect-mail"};
+constexpr std::array<Names, 2> kOutlookClass{"prospect-mail", "Prospect Mail"};
+constexpr std::array<Names, 1> kOutlookProcess{"prospect-mail"};
+// Visual Studio Code.
+constexpr std::array<Names, 3> kVSCodeDesktop{"code", "code-oss", "com.visualstudio.code"};
+constexpr std::array<Names, 4> kVSCodeClass{"code", "Code", "code-oss", "Code - OSS"};
+constexpr std::array<Names, 2> kVSCodeProcess{"code", "code-oss"};
+// The desktop's own IDE stands in for Xcode.
+constexpr std::array<Names, 1> kXcodeDesktop{"org.gnome.Builder"};
+constexpr std::array<Names, 2> kXcodeClass{"gnome-builder", "Gnome-builder"};
+constexpr std::array<Names, 1> kXcodeProcess{"gnome-builder"};
+// Zed.
+constexpr std::array<Names, 1> kZedDesktop{"dev.zed.Zed"};
+constexpr std::array<Names, 2> kZedClass{"dev.zed.Zed", "Zed"};
+constexpr std::array<Names, 2> kZedProcess{"zed", "zed-editor"};
+// Third-party terminals stand in for iTerm2.
+constexpr std::array<Names, 3> kITermDesktop{"kitty", "Alacritty", "org.wezfurlong.wezterm"};
+constexpr std::array<Names, 4> kITermClass{"kitty", "Alacritty", "alacritty", "org.wezfurlong.wezterm"};
+constexpr std::array<Names, 4> kITermProcess{"kitty", "alacritty", "wezterm", "wezterm-gui"};
+// The desktop's own terminals stand in for Terminal.
+constexpr std::array<Names, 4> kTerminalDesktop{"org.gnome.Terminal", "org.kde.konsole", "xfce4-terminal",
+                                                "debian-xterm"};
+constexpr std::array<Names, 7> kTerminalClass{"gnome-terminal-server", "Gnome-terminal", "konsole", "Konsole",
+                                              "xfce4-terminal",        "Xfce4-terminal", "XTerm"};
+constexpr std::array<Names, 4> kTerminalProcess{"gnome-terminal-server", "konsole", "xfce4-terminal",
+                                                "xterm"};
+// The desktop's own notes app stands in for Notes.
+constexpr std::array<Names, 2> kNotesDesktop{"org.gnome.Notes", "org.kde.knotes"};
+constexpr std::array<Names, 3> kNotesClass{"gnome-notes", "knotes", "Knotes"};
+constexpr std::array<Names, 3> kNotesProcess{"gnome-notes", "bijiben", "knotes"};
+// Obsidian.
+constexpr std::array<Names, 2> kObsidianDesktop{"obsidian", "md.obsidian.Obsidian"};
+constexpr std::array<Names, 2> kObsidianClass{"obsidian", "Obsidian"};
+constexpr std::array<Names, 1> kObsidianProcess{"obsidian"};
+// Notion has no native Linux client; notion-app is the packaged desktop wrapper.
+constexpr std::array<Names, 1> kNotionDesktop{"notion-app"};
+constexpr std::array<Names, 2> kNotionClass{"notion-app", "Notion"};
+constexpr std::array<Names, 1> kNotionProcess{"notion-app"};
+
+// Drafts has no Linux counterpart: it is known only by its bundle identifier.
+const std::array<AppIdentity, 12> kIdentities{{
+    {"com.tinyspeck.slackmacgap", kSlackDesktop, kSlackClass, kSlackProcess},
+    {"com.apple.mail", kMailDesktop, kMailClass, kMailProcess},
+    {"com.microsoft.Outlook", kOutlookDesktop, kOutlookClass, kOutlookProcess},
+    {"com.microsoft.VSCode", kVSCodeDesktop, kVSCodeClass, kVSCodeProcess},
+    {"com.apple.dt.Xcode", kXcodeDesktop, kXcodeClass, kXcodeProcess},
+    {"dev.zed.Zed", kZedDesktop, kZedClass, kZedProcess},
+    {"com.googlecode.iterm2", kITermDesktop, kITermClass, kITermProcess},
+    {"com.apple.Terminal", kTerminalDesktop, kTerminalClass, kTerminalProcess},
+    {"com.apple.Notes", kNotesDesktop, kNotesClass, kNotesProcess},
+    {"md.obsidian", kObsidianDesktop, kObsidianClass, kObsidianProcess},
+    {"notion.id", kNotionDesktop, kNotionClass, kNotionProcess},
+    {"com.agiletortoise.Drafts-OSX", {}, {}, {}},
+}};
+
+bool contains(std::span<const std::string_view> names, std::string_view name) {
+  for (std::string_view candidate : names)
+    if (candidate == name) return true;
+  return false;
+}
+
+}  // namespace
+
+std::span<const AppIdentity> knownAppIdentities() {
+  return kIdentities;
+}
+
+std::optional<std::string_view> bundleIDForAppIdentity(std::string_view identity) {
+  if (identity.empty()) return std::nullopt;
+  for (const AppIdentity& app : kIdentities)
+    if (app.bundleID == identity) return app.bundleID;
+  constexpr std::string_view kDesktopSuffix = ".desktop";
+  std::string_view desktopID = identity;
+  if (desktopID.ends_with(kDesktopSuffix)) desktopID.remove_suffix(kDesktopSuffix.size());
+  for (const AppIdentity& app : kIdentities)
+    if (contains(app.desktopFileIDs, desktopID)) return app.bundleID;
+  for (const AppIdentity& app : kIdentities)
+    if (contains(app.windowClasses, identity) || contains(app.processNames, identity)) return app.bundleID;
+  return std::nullopt;
+}
+
+}  // namespace tessary

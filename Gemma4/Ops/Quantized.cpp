@@ -2,6 +2,7 @@
 
 #include <ATen/Parallel.h>
 #include <ATen/ops/empty.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -59,13 +60,13 @@ using Ints4 = std::int32_t __attribute__((vector_size(16)));
 // words. The input row is reordered once so that those four codes meet their
 // inputs in one contiguous load: within each block of 4 * (32 / bits) values,
 // out[k * 4 + l] = x[l * (32 / bits) + k].
-template <int Bits>
+template <int Bits, int Lanes>
 void interleaveInput(const float* x, std::int64_t cols, float* out) {
   constexpr int kPerWord = 32 / Bits;
-  constexpr int kBlock = 4 * kPerWord;
+  constexpr int kBlock = Lanes * kPerWord;
   for (std::int64_t b = 0; b < cols; b += kBlock) {
     for (int k = 0; k < kPerWord; ++k) {
-      for (int l = 0; l < 4; ++l) out[b + k * 4 + l] = x[b + l * kPerWord + k];
+      for (int l = 0; l < Lanes; ++l) out[b + k * Lanes + l] = x[b + l * kPerWord + k];
     }
   }
 }
@@ -99,6 +100,38 @@ float groupDot(const std::uint32_t* words, const float* xs, int groupSize) {
   return (acc[0] + acc[1]) + (acc[2] + acc[3]);
 }
 
+// The same dot with eight lanes and fused multiply-adds, for processors that
+// have AVX2 and FMA (checked at run time; the rest of the file stays portable).
+// Needs groups of whole 8-word blocks.
+template <int Bits>
+__attribute__((target("avx2,fma"))) float groupDotAvx2(const std::uint32_t* words, const float* xs,
+                                                       int groupSize) {
+  constexpr int kPerWord = 32 / Bits;
+  constexpr int kBlock = 8 * kPerWord;
+  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+  __m256 even = _mm256_setzero_ps();
+  __m256 odd = _mm256_setzero_ps();
+  for (int b = 0; b < groupSize / kBlock; ++b) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 8 * b));
+    const float* xb = xs + b * kBlock;
+    for (int k = 0; k < kPerWord; k += 2) {
+      const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(w, _mm_cvtsi32_si128(Bits * k)), mask);
+      const __m256i q1 = _mm256_and_si256(_mm256_srl_epi32(w, _mm_cvtsi32_si128(Bits * (k + 1))), mask);
+      even = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q0), _mm256_loadu_ps(xb + 8 * k), even);
+      odd = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q1), _mm256_loadu_ps(xb + 8 * k + 8), odd);
+    }
+  }
+  const __m256 acc = _mm256_add_ps(even, odd);
+  const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+  const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
+  return _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
+}
+
+bool hasAvx2Fma() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+
 // A few input rows against a word-aligned weight without decoding it to
 // memory: each group contributes scale * dot(x_group, codes) + bias * sum(x_group).
 template <int Bits>
@@ -109,11 +142,16 @@ void fusedMatmul(const float* in, std::int64_t m, const QuantizedTensor& w, floa
   const int groupSize = w.groupSize;
   const std::int64_t wordsPerRow = w.packed.size(-1);
   const std::int64_t wordsPerGroup = groupSize * Bits / 32;
+  const bool wide = hasAvx2Fma() && groupSize % (8 * (32 / Bits)) == 0;
   std::vector<float> interleaved(static_cast<std::size_t>(m * cols));
   std::vector<float> groupSums(static_cast<std::size_t>(m * groups));
   for (std::int64_t r = 0; r < m; ++r) {
     const float* x = in + r * cols;
-    interleaveInput<Bits>(x, cols, interleaved.data() + r * cols);
+    if (wide) {
+      interleaveInput<Bits, 8>(x, cols, interleaved.data() + r * cols);
+    } else {
+      interleaveInput<Bits, 4>(x, cols, interleaved.data() + r * cols);
+    }
     for (std::int64_t g = 0; g < groups; ++g) {
       float sum = 0;
       for (int i = 0; i < groupSize; ++i) sum += x[g * groupSize + i];
@@ -133,7 +171,10 @@ void fusedMatmul(const float* in, std::int64_t m, const QuantizedTensor& w, floa
         const float* sums = groupSums.data() + r * groups;
         float total = 0;
         for (std::int64_t g = 0; g < groups; ++g) {
-          const float dot = groupDot<Bits>(words + g * wordsPerGroup, xs + g * groupSize, groupSize);
+          const std::uint32_t* groupWords = words + g * wordsPerGroup;
+          const float* groupInput = xs + g * groupSize;
+          const float dot = wide ? groupDotAvx2<Bits>(groupWords, groupInput, groupSize)
+                                 : groupDot<Bits>(groupWords, groupInput, groupSize);
           total += scales[g] * dot + biases[g] * sums[g];
         }
         o[r * rows + row] = total;

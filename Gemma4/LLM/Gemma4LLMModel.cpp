@@ -83,7 +83,10 @@ void Gemma4Registration::registerModelTypes(bool multimodal) {
   registry.registerCreator("gemma4_unified_text", textModelFrom);
   registry.registerCreator("gemma4", [multimodal](const std::string& configJson) -> std::unique_ptr<LanguageModel> {
     const Gemma4Config config = decodeConfig<Gemma4Config>(configJson);
-    if (multimodal) throw TessaryError::notImplemented("the multimodal Gemma 4 model is not available");
+    if (multimodal) {
+      throw TessaryError::notImplemented(
+          "the multimodal Gemma 4 model is registered by Gemma4MultimodalRegistration");
+    }
     return std::make_unique<Gemma4LLMModel>(config.textConfig);
   });
   registry.registerCreator("gemma4_unified",
@@ -91,7 +94,8 @@ void Gemma4Registration::registerModelTypes(bool multimodal) {
                              if (multimodal) {
                                decodeConfig<Gemma4UnifiedConfig>(configJson);
                                throw TessaryError::notImplemented(
-                                   "the unified multimodal Gemma 4 model is not available");
+                                   "the unified multimodal Gemma 4 model is registered by "
+                                   "Gemma4MultimodalRegistration");
                              }
                              return std::make_unique<Gemma4LLMModel>(
                                  decodeConfig<Gemma4Config>(configJson).textConfig);

@@ -41,9 +41,10 @@ class Gemma4LLMModel final : public LanguageModel {
 struct Gemma4Registration {
   Gemma4Registration() = delete;
   // Registers "gemma4_text", "gemma4_unified_text", "gemma4" and
-  // "gemma4_unified" with the shared registry. With `multimodal` the last
-  // two stand for the multimodal models, which this build does not have:
-  // their creators then fail with TessaryError::notImplemented.
+  // "gemma4_unified" with the shared registry. The multimodal models live in
+  // a library above this one: with `multimodal` the last two creators fail
+  // with TessaryError::notImplemented until Gemma4MultimodalRegistration
+  // (Gemma4/Multimodal) replaces them, which it does when asked to register.
   static void registerModelTypes(bool multimodal);
 };
 

@@ -1,0 +1,230 @@
+#include "Transcription/Diarizer/Diarizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "Core/Base/TessaryError.h"
+#include "Core/Runtime/Cancellation.h"
+#include "Transcription/Diarizer/AgglomerativeClustering.h"
+#include "Transcription/Diarizer/MelCepstrum.h"
+#include "Transcription/Diarizer/Resegmentation.h"
+#include "Transcription/Diarizer/SpeakerVectors.h"
+#include "Transcription/Diarizer/SpeechRegions.h"
+
+namespace tessary::diarizer {
+
+namespace {
+
+struct Window {
+  double start = 0;
+  double end = 0;
+  std::size_t firstFrame = 0;
+  std::size_t endFrame = 0;
+  double centre() const { return (start + end) / 2; }
+};
+
+std::vector<Window> windowsOf(const std::vector<UtteranceBoundary>& regions,
+                              const SegmentationSettings& settings, const MelCepstrum& cepstrum,
+                              std::size_t frameCount) {
+  double speech = 0;
+  for (const auto& region : regions) speech += region.duration();
+  const double step = std::max(settings.stepSeconds, speech / settings.maximumWindows);
+  const bool anyLongEnough = std::any_of(regions.begin(), regions.end(), [&](const UtteranceBoundary& r) {
+    return r.duration() >= settings.minimumWindowSeconds;
+  });
+
+  std::vector<Window> windows;
+  const auto add = [&](double start, double end) {
+    auto [first, last] = cepstrum.framesBetween(start, end, frameCount);
+    if (last > first) windows.push_back({start, end, first, last});
+  };
+  for (const auto& region : regions) {
+    if (anyLongEnough && region.duration() < settings.minimumWindowSeconds) continue;
+    if (region.duration() <= settings.windowSeconds) {
+      add(region.start, region.end);
+      continue;
+    }
+    const double lastStart = region.end - settings.windowSeconds;
+    double start = region.start;
+    for (; start < lastStart; start += step) add(start, start + settings.windowSeconds);
+    add(lastStart, region.end);  // the region's tail
+  }
+  return windows;
+}
+
+double cosine(const std::vector<float>& a, const std::vector<float>& b) {
+  double dot = 0, na = 0, nb = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    dot += static_cast<double>(a[i]) * b[i];
+    na += static_cast<double>(a[i]) * a[i];
+    nb += static_cast<double>(b[i]) * b[i];
+  }
+  return na > 0 && nb > 0 ? dot / std::sqrt(na * nb) : 0;
+}
+
+// Each speech frame takes the label of the window whose middle is nearest.
+std::vector<int> frameLabelsFromWindows(const std::vector<Window>& windows, const std::vector<int>& labels,
+                                        const std::vector<std::pair<std::size_t, std::size_t>>& regionFrames,
+                                        const MelCepstrum& cepstrum, std::size_t frameCount) {
+  std::vector<int> frameLabels(frameCount, -1);
+  if (windows.empty()) return frameLabels;
+  std::size_t w = 0;
+  for (const auto& [first, end] : regionFrames) {
+    for (std::size_t t = first; t < end; ++t) {
+      const double time = cepstrum.frameCentre(t);
+      while (w + 1 < windows.size() &&
+             std::abs(windows[w + 1].centre() - time) <= std::abs(windows[w].centre() - time)) {
+        ++w;
+      }
+      frameLabels[t] = labels[w];
+    }
+  }
+  return frameLabels;
+}
+
+// Folds clusters with less speech than the minimum into the nearest larger
+// one (by the cosine of their mean vectors), smallest first.
+void foldSmallClusters(std::vector<int>& windowLabels, std::vector<int>& frameLabels,
+                       const std::vector<std::vector<float>>& vectors, double minimumFrames) {
+  for (;;) {
+    std::map<int, std::size_t> frames;
+    for (int label : frameLabels) {
+      if (label >= 0) ++frames[label];
+    }
+    for (int label : windowLabels) frames.try_emplace(label, 0);
+    if (frames.size() < 2) return;
+    auto smallest = std::min_element(frames.begin(), frames.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (static_cast<double>(smallest->second) >= minimumFrames) return;
+    const int small = smallest->first;
+
+    std::map<int, std::vector<float>> centroids;
+    for (std::size_t i = 0; i < windowLabels.size(); ++i) {
+      auto& centroid = centroids[windowLabels[i]];
+      centroid.resize(vectors[i].size(), 0.0f);
+      for (std::size_t k = 0; k < vectors[i].size(); ++k) centroid[k] += vectors[i][k];
+    }
+    int target = -1;
+    double best = -2;
+    for (const auto& [label, count] : frames) {
+      if (label == small) continue;
+      const double similarity = cosine(centroids[small], centroids[label]);
+      if (target < 0 || similarity > best) {
+        best = similarity;
+        target = label;
+      }
+    }
+    for (int& label : windowLabels) {
+      if (label == small) label = target;
+    }
+    for (int& label : frameLabels) {
+      if (label == small) label = target;
+    }
+  }
+}
+
+// Renumbers the labels 0 … k−1 in order of first appearance; returns k.
+int renumber(std::vector<int>& windowLabels, std::vector<int>& frameLabels) {
+  std::map<int, int> numbers;
+  for (int label : frameLabels) {
+    if (label >= 0) numbers.try_emplace(label, static_cast<int>(numbers.size()));
+  }
+  for (int label : windowLabels) numbers.try_emplace(label, static_cast<int>(numbers.size()));
+  for (int& label : frameLabels) {
+    if (label >= 0) label = numbers.at(label);
+  }
+  for (int& label : windowLabels) label = numbers.at(label);
+  return static_cast<int>(numbers.size());
+}
+
+std::string speakerId(int label) {
+  return "S" + std::to_string(label + 1);
+}
+
+}  // namespace
+
+Diarizer::Diarizer(DiarizerConfig config) : config_(std::move(config)) {}
+
+void Diarizer::prepareModels(const std::filesystem::path& folder) {
+  parameters_ = prepareModelFolder(folder);
+}
+
+void Diarizer::useParameters(DiarizerParameters parameters) {
+  parameters_ = std::move(parameters);
+}
+
+DiarizerResult Diarizer::process(std::span<const float> samples) const {
+  if (!parameters_) throw TessaryError::invalidInput("The diarizer's models are not prepared");
+  const DiarizerParameters& p = *parameters_;
+  const int rate = p.features.sampleRate;
+
+  const MelCepstrum cepstrum(p.features);
+  const FrameMatrix frames = cepstrum.compute(samples);
+  checkCancellation();
+  const auto regions = speechRegions(samples, p.segmentation, rate);
+  std::vector<std::pair<std::size_t, std::size_t>> regionFrames;
+  for (const auto& region : regions)
+    regionFrames.push_back(cepstrum.framesBetween(region.start, region.end, frames.rows));
+  const std::vector<Window> windows = windowsOf(regions, p.segmentation, cepstrum, frames.rows);
+
+  const SpeakerVectors speakerVectors(p);
+  std::vector<std::vector<float>> vectors;
+  vectors.reserve(windows.size());
+  for (const Window& window : windows) {
+    vectors.push_back(
+        speakerVectors.normalised(speakerVectors.statistics(frames, window.firstFrame, window.endFrame)));
+  }
+  checkCancellation();
+
+  std::optional<int> exactCount = config_.numberOfSpeakers;
+  if (exactCount && *exactCount < 1) exactCount.reset();
+  std::vector<int> windowLabels = clusterByCosine(vectors, config_.clusteringThreshold, exactCount);
+  std::vector<int> frameLabels =
+      frameLabelsFromWindows(windows, windowLabels, regionFrames, cepstrum, frames.rows);
+  if (!exactCount) {
+    foldSmallClusters(windowLabels, frameLabels, vectors,
+                      p.clustering.minimumClusterSeconds / p.features.hopSeconds);
+  }
+  int clusters = renumber(windowLabels, frameLabels);
+  checkCancellation();
+  if (p.resegmentation.enabled && clusters > 1) {
+    frameLabels = resegment(frames, std::move(frameLabels), clusters, regionFrames, p.resegmentation);
+    clusters = renumber(windowLabels, frameLabels);
+  }
+
+  DiarizerResult result;
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const auto [first, end] = regionFrames[r];
+    double runStart = regions[r].start;
+    for (std::size_t t = first; t < end; ++t) {
+      if (t + 1 < end && frameLabels[t + 1] == frameLabels[t]) continue;
+      const double runEnd =
+          t + 1 == end ? regions[r].end : cepstrum.frameCentre(t) + p.features.hopSeconds / 2;
+      if (frameLabels[t] >= 0) {
+        const std::string id = speakerId(frameLabels[t]);
+        auto& segments = result.segments;
+        if (!segments.empty() && segments.back().speakerId == id &&
+            runStart - segments.back().end < p.clustering.minimumGapSeconds) {
+          segments.back().end = static_cast<float>(runEnd);
+        } else {
+          segments.push_back({id, static_cast<float>(runStart), static_cast<float>(runEnd)});
+        }
+      }
+      runStart = runEnd;
+    }
+  }
+
+  if (config_.exposeChunkEmbeddings) {
+    std::vector<ChunkEmbedding> chunks;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      chunks.push_back({speakerId(windowLabels[i]), static_cast<float>(windows[i].start),
+                        static_cast<float>(windows[i].end), speakerVectors.embedding(vectors[i])});
+    }
+    result.chunkEmbeddings = std::move(chunks);
+  }
+  return result;
+}
+
+}  // namespace tessary::diarizer

@@ -1,0 +1,106 @@
+// The settings of our speaker diarizer, stage by stage. They live in the
+// diarizer's model folder, which keeps the layout the speech model checks
+// expect (a bundle folder per stage holding "coremldata.bin" and "model.mil",
+// plus "plda-parameters.json"); each stage's "model.mil" holds that stage's
+// settings as JSON. The model identity fingerprints these files, so voices
+// embedded under other settings are never compared with ours.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Core/Json/Json.h"
+
+namespace tessary::diarizer {
+
+struct SegmentationSettings {
+  double levelWindowSeconds = 0.03;  // energy window of the speech detector
+  double hangoverSeconds = 0.25;     // a shorter pause stays inside a speech region
+  double minimumSpeechSeconds = 0.2;
+  double absoluteFloor = 0.001;     // RMS below which nothing is speech
+  double relativeThreshold = 0.35;  // between noise and speech level, in decibels
+  double windowSeconds = 1.5;       // speaker-vector window
+  double stepSeconds = 0.5;
+  double minimumWindowSeconds = 0.5;  // shorter regions make no window of their own
+  int maximumWindows = 2400;          // longer recordings step further
+
+  bool operator==(const SegmentationSettings&) const = default;
+};
+
+struct FeatureSettings {
+  int sampleRate = 16000;
+  double frameSeconds = 0.025;
+  double hopSeconds = 0.01;
+  int fftSize = 512;
+  int melBands = 40;
+  int cepstra = 20;  // c1 … c20; c0 (loudness) is left out
+  double lowHz = 60;
+  double highHz = 7600;
+  double preemphasis = 0.97;
+  int deltaSpan = 2;
+
+  bool operator==(const FeatureSettings&) const = default;
+};
+
+struct EmbeddingSettings {
+  int dimension = 256;
+  std::uint64_t projectionSeed = 0x7e55a12d1a2e5eedULL;
+  // Centre and spread of window statistics over many voices; both empty, or
+  // one value per statistic.
+  std::vector<double> populationMean;
+  std::vector<double> populationScale;
+
+  bool operator==(const EmbeddingSettings&) const = default;
+};
+
+struct ClusteringSettings {
+  // Without a speaker count, a cluster that holds less speech is folded into
+  // the nearest larger one.
+  double minimumClusterSeconds = 5.0;
+  double minimumGapSeconds = 0.1;
+
+  bool operator==(const ClusteringSettings&) const = default;
+};
+
+struct ResegmentationSettings {
+  bool enabled = true;
+  double switchPenalty = 100;  // log-likelihood a speaker change costs
+  double varianceFloor = 0.01;
+  int iterations = 2;  // refit the speaker models and decode again
+
+  bool operator==(const ResegmentationSettings&) const = default;
+};
+
+struct DiarizerParameters {
+  SegmentationSettings segmentation;
+  FeatureSettings features;
+  EmbeddingSettings embedding;
+  ClusteringSettings clustering;
+  ResegmentationSettings resegmentation;
+
+  // The settings built into this version.
+  static DiarizerParameters defaults();
+
+  // Values per window: the mean and spread of each cepstrum and the spread of
+  // each delta (the mean of a delta is near zero for every voice).
+  int statisticCount() const { return 3 * features.cepstra; }
+
+  bool operator==(const DiarizerParameters&) const = default;
+};
+
+// The entries of a complete model folder, in name order.
+const std::vector<std::string>& modelFolderEntries();
+
+// Writes the entries that are missing (an existing one is left alone).
+void writeMissingModelFiles(const std::filesystem::path& folder, const DiarizerParameters& parameters);
+
+// Reads the settings back. Throws TessaryError::notFound when an entry is
+// missing and TessaryError::invalidInput when one is damaged.
+DiarizerParameters readModelFolder(const std::filesystem::path& folder);
+
+// Writes what is missing, then reads the folder.
+DiarizerParameters prepareModelFolder(const std::filesystem::path& folder);
+
+}  // namespace tessary::diarizer

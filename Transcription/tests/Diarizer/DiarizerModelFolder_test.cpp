@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "Core/Base/TessaryError.h"
+#include "Core/Files/AtomicFile.h"
+#include "Core/tests/Files/TemporaryFolder.h"
+#include "Transcription/Diarizer/DiarizationArtifacts.h"
+#include "Transcription/Diarizer/DiarizerParameters.h"
+#include "Transcription/Transcribers/SpeechModelAssets.h"
+
+namespace tessary::diarizer {
+namespace {
+
+namespace fs = std::filesystem;
+using files::testing::TemporaryFolder;
+
+TEST(DiarizerModelFolder, PreparedFolderIsReadyAndReadsBackTheDefaults) {
+  TemporaryFolder models;
+  const fs::path folder = models / DiarizationAssets::folderName;
+  EXPECT_EQ(DiarizationAssets::readiness(models.path()), AssetReadiness::missing());
+  EXPECT_EQ(prepareModelFolder(folder), DiarizerParameters::defaults());
+  EXPECT_EQ(DiarizationAssets::readiness(models.path()), AssetReadiness::ready(folder));
+  const auto identity =
+      DiarizationArtifacts::rootOverride().withValue(folder, [] { return DiarizationArtifacts::identity(); });
+  EXPECT_TRUE(identity);
+}
+
+TEST(DiarizerModelFolder, OnlyMissingFilesAreWrittenAndDamageIsReported) {
+  TemporaryFolder models;
+  prepareModelFolder(models.path());
+  const fs::path program = models / "Segmentation.mlmodelc" / "model.mil";
+
+  files::writeFileAtomically(program, "{not json");
+  try {
+    prepareModelFolder(models.path());
+    FAIL() << "a damaged settings file was accepted";
+  } catch (const TessaryError& error) {
+    EXPECT_EQ(error.kind(), TessaryError::Case::invalidInput);
+    EXPECT_NE(error.message().find("Segmentation.mlmodelc"), std::string::npos) << error.message();
+  }
+  EXPECT_EQ(files::readFile(program), "{not json");  // left for the user to see, not overwritten
+
+  fs::remove(program);
+  EXPECT_EQ(prepareModelFolder(models.path()), DiarizerParameters::defaults());
+}
+
+TEST(DiarizerModelFolder, SettingsOutsideTheirRangeCountAsDamage) {
+  TemporaryFolder models;
+  DiarizerParameters odd = DiarizerParameters::defaults();
+  odd.features.fftSize = 300;  // not a power of two
+  writeMissingModelFiles(models.path(), odd);
+  EXPECT_THROW(readModelFolder(models.path()), TessaryError);
+
+  TemporaryFolder other;
+  DiarizerParameters changed = DiarizerParameters::defaults();
+  changed.resegmentation.switchPenalty = 42;
+  writeMissingModelFiles(other.path(), changed);
+  EXPECT_EQ(readModelFolder(other.path()), changed);
+}
+
+TEST(DiarizerModelFolder, MissingFileIsNotFound) {
+  TemporaryFolder models;
+  try {
+    readModelFolder(models.path());
+    FAIL();
+  } catch (const TessaryError& error) {
+    EXPECT_EQ(error.kind(), TessaryError::Case::notFound);
+  }
+}
+
+}  // namespace
+}  // namespace tessary::diarizer

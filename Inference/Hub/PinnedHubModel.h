@@ -23,16 +23,27 @@ struct PinnedHubModel {
   static const PinnedHubModel& gemmaE4B();
   static const PinnedHubModel& gemmaDrafter();
 
+  // "models--owner--name": the repository's folder name in the hub cache.
+  std::string cacheFolderName() const;
   // "models--owner--name" under the hub cache root.
   std::filesystem::path repositoryFolder(const std::filesystem::path& hubCacheRoot) const;
   // ".../models--owner--name/snapshots/<revision>".
   std::filesystem::path snapshotFolder(const std::filesystem::path& hubCacheRoot) const;
+  std::filesystem::path snapshotDirectory(const std::filesystem::path& hubCacheRoot) const {
+    return snapshotFolder(hubCacheRoot);
+  }
+  // ".../models--owner--name/blobs".
+  std::filesystem::path blobsDirectory(const std::filesystem::path& hubCacheRoot) const;
+
+  // True for a 40-digit hexadecimal commit id; false for a branch or tag name.
+  bool isPinnedToCommit() const;
 
   // `ready` with the folder holding every required file at its pinned size
   // (the legacy folder first, then the pinned snapshot), else partial or missing.
   AssetReadiness readiness(const std::filesystem::path& hubCacheRoot,
                            const std::optional<std::filesystem::path>& legacyDirectory) const;
-  // Missing or wrongly sized required files in `folder`; empty when complete.
+  // Missing or wrongly sized required files in `folder`, in ascending order of
+  // name; empty when complete.
   std::vector<std::string> problems(const std::filesystem::path& folder) const;
 
   bool operator==(const PinnedHubModel&) const = default;

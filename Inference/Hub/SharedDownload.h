@@ -3,6 +3,7 @@
 // get the same folder or the same error.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +26,16 @@ class SharedDownload {
 
   // Blocks until the download in flight (joined, or started with `operation`)
   // ends; returns its folder or rethrows its error.
+  // Progress reaches a requester in the order it was reported, only while the
+  // requester waits, and only fractions reported after it joined. A requester
+  // whose task is cancelled stops waiting (throwing the cancelled error) and
+  // hears no more; the download goes on for the others.
   std::filesystem::path run(DownloadProgress progress, DownloadOperation operation);
+
+  // For diagnostics and tests: whether a download runs, and how many
+  // requests wait for one.
+  bool isDownloading() const;
+  std::size_t waitingRequests() const;
 
  private:
   struct State;

@@ -10,6 +10,7 @@
 #include "Core/Base/TessaryError.h"
 #include "Core/Text/Text.h"
 #include "Modes/Clinical/ContentEngine.h"
+#include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
 #include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
 
@@ -19,23 +20,12 @@ namespace {
 
 constexpr std::int64_t kImportChunkMs = 2240;
 
-// Gemma audio transcription is not available on this platform.
-class UnavailableTranscriber final : public SpeechTranscribing {
- public:
-  std::vector<Segment> transcribeBatch(const PCMBuffer&, const DocumentID&,
-                                       const std::optional<Language>&) override {
-    throw TessaryError::unsupported("Gemma audio transcription is not available on this computer");
-  }
-  SegmentStream transcribeStream(ChunkStream, const DocumentID&) override {
-    return failedChannel<Segment>(std::make_exception_ptr(
-        TessaryError::unsupported("Gemma audio transcription is not available on this computer")));
-  }
-};
-
 }  // namespace
 
 ContentServiceBindings ContentServiceBindings::withLinuxSpeech(ContentServiceBindings bindings) {
-  bindings.gemmaTranscriber = [] { return std::make_shared<UnavailableTranscriber>(); };
+  bindings.gemmaTranscriber = [] {
+    return std::make_shared<LiveTranscriber>(std::make_shared<GemmaAudioTranscriber>());
+  };
   bindings.nemotronTranscriber = [] {
     return std::make_shared<LiveTranscriber>(std::make_shared<RoutedTranscriber>(kImportChunkMs));
   };

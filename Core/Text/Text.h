@@ -25,6 +25,10 @@ std::string trimmingWhitespaceAndNewlines(std::string_view s);
 // True when the text is empty or holds only white space and line breaks.
 bool isBlank(std::string_view s);
 
+// True when every byte sequence is well-formed UTF-8 (no stray, overlong or
+// surrogate sequences, nothing cut off at the end).
+bool isWellFormedUTF8(std::string_view s);
+
 // --- Normalisation ---------------------------------------------------------
 
 // The text in Unicode normalisation form C (canonical composition).

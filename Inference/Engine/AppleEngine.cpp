@@ -1,28 +1,13 @@
 #include "Inference/Engine/AppleEngine.h"
 
-#include <unicode/utf8.h>
 
 #include "Core/Base/TessaryError.h"
+#include "Core/Text/Text.h"
 #include "Core/Runtime/Task.h"
 #include "Inference/Engine/StructuredAnswer.h"
 
 namespace tessary::inference {
 
-namespace {
-
-bool isValidUTF8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t offset = 0;
-  while (offset < length) {
-    UChar32 c;
-    U8_NEXT(bytes, offset, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TessaryError AppleEngine::unavailableError() {
   return TessaryError::unsupported("The system language model isn't available on this computer.");
@@ -61,7 +46,7 @@ std::string AppleEngine::structuredUserText(const Prompt& prompt, const JSONSche
 
 void AppleEngine::decodeStructuredAnswer(std::string_view answer, const StructuredTarget& target) {
   const std::string text = cleanStructuredAnswer(answer);
-  if (!isValidUTF8(text)) throw TessaryError::invalidInput("AppleEngine returned non-UTF8 output");
+  if (!text::isWellFormedUTF8(text)) throw TessaryError::invalidInput("AppleEngine returned non-UTF8 output");
   try {
     target.decode(text);
   } catch (const json::DecodingError& error) {

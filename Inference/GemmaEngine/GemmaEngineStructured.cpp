@@ -1,9 +1,9 @@
 // Structured requests: the schema instruction appended to the user text, a
 // greedy decode of the whole answer, fence clean-up and decoding into the
 // caller's type. No streaming, no prompt cache, no timing line.
-#include <unicode/utf8.h>
 
 #include "Core/Base/TessaryError.h"
+#include "Core/Text/Text.h"
 #include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Inference/Engine/GemmaChatFormat.h"
 #include "Inference/Engine/StructuredAnswer.h"
@@ -15,21 +15,6 @@ namespace tessary::inference {
 using litert::LiteRTEngine;
 using litert::LiteRTSession;
 
-namespace {
-
-bool isValidUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t offset = 0;
-  while (offset < length) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, offset, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void GemmaEngine::generateStructured(const Prompt& prompt, const JSONSchema& schema,
                                      const StructuredTarget& target) {
@@ -96,7 +81,7 @@ void GemmaEngine::runStructured(const Prompt& prompt, const JSONSchema& schema,
   afterGeneration(true);
 
   const std::string cleaned = cleanStructuredAnswer(answer);
-  if (!isValidUtf8(cleaned)) throw TessaryError::invalidInput("Gemma returned non-UTF8 output");
+  if (!text::isWellFormedUTF8(cleaned)) throw TessaryError::invalidInput("Gemma returned non-UTF8 output");
   target.decode(cleaned);
 }
 

@@ -148,7 +148,7 @@ void MLXGemmaEngine::Impl::runStructured(const Prompt& prompt, const JSONSchema&
   session.streamResponse(user, [&](std::string piece) { answer += piece; });
 
   const std::string cleaned = cleanStructuredAnswer(answer);
-  if (!mlxengine::isWellFormedUtf8(cleaned))
+  if (!text::isWellFormedUTF8(cleaned))
     throw TessaryError::invalidInput("Gemma returned non-UTF8 output");
   target.decode(cleaned);
 }

@@ -1,9 +1,5 @@
 #include "Inference/MLXEngine/Utf8Boundary.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
-
 namespace tessary::inference::mlxengine {
 
 std::size_t completeUtf8Length(std::string_view text) {
@@ -23,18 +19,6 @@ std::size_t completeUtf8Length(std::string_view text) {
     return back < expected ? size - back : size;
   }
   return size;
-}
-
-bool isWellFormedUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t at = 0;
-  while (at < length) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, at, length, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 }  // namespace tessary::inference::mlxengine

@@ -11,7 +11,4 @@ namespace tessary::inference::mlxengine {
 // not complete yet. Ill-formed bytes that can never complete are kept.
 std::size_t completeUtf8Length(std::string_view text);
 
-// Whether the whole text is well-formed UTF-8.
-bool isWellFormedUtf8(std::string_view text);
-
 }  // namespace tessary::inference::mlxengine

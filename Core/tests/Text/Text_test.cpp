@@ -215,5 +215,14 @@ TEST(TextCollation, OrdersByLanguageRulesNotBytes) {
   }
 }
 
+TEST(TextUTF8, AcceptsOnlyWellFormedSequences) {
+  EXPECT_TRUE(isWellFormedUTF8("plain, \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_TRUE(isWellFormedUTF8(""));
+  for (const char* bad : {"\xC3" /* cut off */, "a\x80z" /* stray continuation */,
+                          "\xED\xA0\x80" /* a surrogate */, "\xC0\xAF" /* overlong */}) {
+    EXPECT_FALSE(isWellFormedUTF8(bad)) << ::testing::PrintToString(std::string(bad));
+  }
+}
+
 }  // namespace
 }  // namespace tessary::text

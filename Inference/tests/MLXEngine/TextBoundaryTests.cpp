@@ -26,12 +26,6 @@ TEST(Utf8Boundary, HoldsBackOnlyAnUnfinishedTrailingCharacter) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(completeUtf8Length(c.text), c.complete) << ::testing::PrintToString(c.text);
-
-  EXPECT_TRUE(isWellFormedUtf8("plain, \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"));
-  EXPECT_TRUE(isWellFormedUtf8(""));
-  for (const char* bad : {"\xC3", "a\x80z", "\xED\xA0\x80" /* a surrogate */, "\xC0\xAF" /* overlong */}) {
-    EXPECT_FALSE(isWellFormedUtf8(bad)) << ::testing::PrintToString(std::string(bad));
-  }
 }
 
 TEST(GemmaTurns, RenderSystemUserAndTheThinkingSwitch) {

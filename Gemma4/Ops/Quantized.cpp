@@ -100,29 +100,58 @@ float groupDot(const std::uint32_t* words, const float* xs, int groupSize) {
   return (acc[0] + acc[1]) + (acc[2] + acc[3]);
 }
 
-// The same dot with eight lanes and fused multiply-adds, for processors that
-// have AVX2 and FMA (checked at run time; the rest of the file stays portable).
-// Needs groups of whole 8-word blocks.
+// Input for the eight-lane kernel below: interleaved as above, and with the
+// value that meets code k scaled by 2^(-bits * k), except for a word's last
+// code. The kernel then masks codes in place instead of shifting them down:
+// code k masked in place reads as q * 2^(bits * k), which a float holds exactly
+// (q has at most 8 significant bits), and the scaled input takes the factor
+// out again exactly (a power of two). The last code would set the sign bit, so
+// it is shifted down as usual.
 template <int Bits>
-__attribute__((target("avx2,fma"))) float groupDotAvx2(const std::uint32_t* words, const float* xs,
-                                                       int groupSize) {
+void interleaveScaledInput(const float* x, std::int64_t cols, float* out) {
   constexpr int kPerWord = 32 / Bits;
-  constexpr int kBlock = 8 * kPerWord;
-  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
-  __m256 even = _mm256_setzero_ps();
-  __m256 odd = _mm256_setzero_ps();
-  for (int b = 0; b < groupSize / kBlock; ++b) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 8 * b));
-    const float* xb = xs + b * kBlock;
-    for (int k = 0; k < kPerWord; k += 2) {
-      const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(w, _mm_cvtsi32_si128(Bits * k)), mask);
-      const __m256i q1 = _mm256_and_si256(_mm256_srl_epi32(w, _mm_cvtsi32_si128(Bits * (k + 1))), mask);
-      even = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q0), _mm256_loadu_ps(xb + 8 * k), even);
-      odd = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q1), _mm256_loadu_ps(xb + 8 * k + 8), odd);
+  constexpr int kLanes = 8;
+  constexpr int kBlock = kLanes * kPerWord;
+  for (std::int64_t b = 0; b < cols; b += kBlock) {
+    for (int k = 0; k < kPerWord; ++k) {
+      const int exponent = k + 1 < kPerWord ? -Bits * k : 0;
+      for (int l = 0; l < kLanes; ++l) out[b + k * kLanes + l] = std::ldexp(x[b + l * kPerWord + k], exponent);
     }
   }
-  const __m256 acc = _mm256_add_ps(even, odd);
-  const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+}
+
+// sum over groups of scale[g] * dot(codes of group g, input) for one row,
+// with eight lanes and fused multiply-adds, for processors that have AVX2 and
+// FMA (checked at run time; the rest of the file stays portable). One decode
+// step is bound by how fast codes become floats, so each code costs a mask, a
+// conversion and a multiply-add, the group's partial sums stay in registers
+// and only the row's total is reduced across lanes. Needs groups of whole
+// 8-word blocks and `xs` from interleaveScaledInput.
+template <int Bits>
+__attribute__((target("avx2,fma"))) float rowDotAvx2(const std::uint32_t* words, const float* xs,
+                                                     const float* scales, std::int64_t groups, int groupSize) {
+  constexpr int kPerWord = 32 / Bits;
+  constexpr int kBlock = 8 * kPerWord;
+  const int blocksPerGroup = groupSize / kBlock;
+  __m256 total = _mm256_setzero_ps();
+  for (std::int64_t g = 0; g < groups; ++g) {
+    __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (int b = 0; b < blocksPerGroup; ++b) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
+#pragma GCC unroll 8
+      for (int k = 0; k < kPerWord; ++k) {
+        const __m256i q = k + 1 < kPerWord
+                              ? _mm256_and_si256(w, _mm256_set1_epi32(static_cast<int>(((1u << Bits) - 1) << (Bits * k))))
+                              : _mm256_srli_epi32(w, 32 - Bits);
+        acc[k % 4] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q), _mm256_loadu_ps(xs + 8 * k), acc[k % 4]);
+      }
+      words += 8;
+      xs += kBlock;
+    }
+    const __m256 dot = _mm256_add_ps(_mm256_add_ps(acc[0], acc[1]), _mm256_add_ps(acc[2], acc[3]));
+    total = _mm256_fmadd_ps(_mm256_set1_ps(scales[g]), dot, total);
+  }
+  const __m128 half = _mm_add_ps(_mm256_castps256_ps128(total), _mm256_extractf128_ps(total, 1));
   const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
   return _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
 }
@@ -148,7 +177,7 @@ void fusedMatmul(const float* in, std::int64_t m, const QuantizedTensor& w, floa
   for (std::int64_t r = 0; r < m; ++r) {
     const float* x = in + r * cols;
     if (wide) {
-      interleaveInput<Bits, 8>(x, cols, interleaved.data() + r * cols);
+      interleaveScaledInput<Bits>(x, cols, interleaved.data() + r * cols);
     } else {
       interleaveInput<Bits, 4>(x, cols, interleaved.data() + r * cols);
     }
@@ -170,12 +199,13 @@ void fusedMatmul(const float* in, std::int64_t m, const QuantizedTensor& w, floa
         const float* xs = interleaved.data() + r * cols;
         const float* sums = groupSums.data() + r * groups;
         float total = 0;
-        for (std::int64_t g = 0; g < groups; ++g) {
-          const std::uint32_t* groupWords = words + g * wordsPerGroup;
-          const float* groupInput = xs + g * groupSize;
-          const float dot = wide ? groupDotAvx2<Bits>(groupWords, groupInput, groupSize)
-                                 : groupDot<Bits>(groupWords, groupInput, groupSize);
-          total += scales[g] * dot + biases[g] * sums[g];
+        for (std::int64_t g = 0; g < groups; ++g) total += biases[g] * sums[g];
+        if (wide) {
+          total += rowDotAvx2<Bits>(words, xs, scales, groups, groupSize);
+        } else {
+          for (std::int64_t g = 0; g < groups; ++g) {
+            total += scales[g] * groupDot<Bits>(words + g * wordsPerGroup, xs + g * groupSize, groupSize);
+          }
         }
         o[r * rows + row] = total;
       }

@@ -188,3 +188,17 @@ void BM_Gemma4QuantisedGemv(benchmark::State& state) {
 BENCHMARK(BM_Gemma4QuantisedGemv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
+
+// A prompt slice of 64 tokens against the same sixteen weights: the blockwise
+// path that prefill takes, as multiply-adds per second.
+void BM_Gemma4QuantisedPromptMatmul(benchmark::State& state) {
+  std::vector<QuantizedTensor> weights;
+  for (int i = 0; i < 16; ++i) weights.push_back(quantize(at::randn({4096, 2048}), 4, kGroupSize));
+  const at::Tensor x = at::randn({64, 2048});
+  for (auto _ : state) {
+    for (const QuantizedTensor& w : weights) benchmark::DoNotOptimize(quantizedMatmul(x, w).data_ptr());
+  }
+  state.counters["GFLOPs"] = benchmark::Counter(16.0 * 2 * 64 * 4096 * 2048 * static_cast<double>(state.iterations()) / 1e9,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Gemma4QuantisedPromptMatmul)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

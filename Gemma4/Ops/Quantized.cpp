@@ -241,6 +241,88 @@ void dequantizeRow(const QuantizedTensor& w, std::int64_t row, float* out) {
   }
 }
 
+// out[r * outStride + j] = dot(x row r, tile row j) for every input row and
+// tile row. Four input rows meet two tile rows per pass, so each loaded value
+// feeds several multiply-adds instead of one.
+__attribute__((always_inline)) inline void tileProductBody(const float* x, std::int64_t m, const float* tile,
+                                                           std::int64_t count, std::int64_t cols, float* out,
+                                                           std::int64_t outStride) {
+  std::int64_t r = 0;
+  for (; r + 4 <= m; r += 4) {
+    const float* x0 = x + r * cols;
+    const float* x1 = x0 + cols;
+    const float* x2 = x1 + cols;
+    const float* x3 = x2 + cols;
+    std::int64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+      const float* w0 = tile + j * cols;
+      const float* w1 = w0 + cols;
+      float s00 = 0, s01 = 0, s10 = 0, s11 = 0, s20 = 0, s21 = 0, s30 = 0, s31 = 0;
+#pragma omp simd reduction(+ : s00, s01, s10, s11, s20, s21, s30, s31)
+      for (std::int64_t i = 0; i < cols; ++i) {
+        s00 += x0[i] * w0[i];
+        s01 += x0[i] * w1[i];
+        s10 += x1[i] * w0[i];
+        s11 += x1[i] * w1[i];
+        s20 += x2[i] * w0[i];
+        s21 += x2[i] * w1[i];
+        s30 += x3[i] * w0[i];
+        s31 += x3[i] * w1[i];
+      }
+      float* o = out + r * outStride + j;
+      o[0] = s00;
+      o[1] = s01;
+      o[outStride] = s10;
+      o[outStride + 1] = s11;
+      o[2 * outStride] = s20;
+      o[2 * outStride + 1] = s21;
+      o[3 * outStride] = s30;
+      o[3 * outStride + 1] = s31;
+    }
+    for (; j < count; ++j) {
+      const float* w0 = tile + j * cols;
+      float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+#pragma omp simd reduction(+ : s0, s1, s2, s3)
+      for (std::int64_t i = 0; i < cols; ++i) {
+        s0 += x0[i] * w0[i];
+        s1 += x1[i] * w0[i];
+        s2 += x2[i] * w0[i];
+        s3 += x3[i] * w0[i];
+      }
+      out[r * outStride + j] = s0;
+      out[(r + 1) * outStride + j] = s1;
+      out[(r + 2) * outStride + j] = s2;
+      out[(r + 3) * outStride + j] = s3;
+    }
+  }
+  for (; r < m; ++r) {
+    const float* xr = x + r * cols;
+    for (std::int64_t j = 0; j < count; ++j) {
+      const float* wr = tile + j * cols;
+      float sum = 0;
+#pragma omp simd reduction(+ : sum)
+      for (std::int64_t i = 0; i < cols; ++i) sum += wr[i] * xr[i];
+      out[r * outStride + j] = sum;
+    }
+  }
+}
+
+// The same product built for AVX2 with fused multiply-adds, picked at run time.
+__attribute__((target("avx2,fma"))) void tileProductAvx2(const float* x, std::int64_t m, const float* tile,
+                                                         std::int64_t count, std::int64_t cols, float* out,
+                                                         std::int64_t outStride) {
+  tileProductBody(x, m, tile, count, cols, out, outStride);
+}
+
+void tileProduct(const float* x, std::int64_t m, const float* tile, std::int64_t count, std::int64_t cols,
+                 float* out, std::int64_t outStride) {
+  if (hasAvx2Fma()) {
+    tileProductAvx2(x, m, tile, count, cols, out, outStride);
+  } else {
+    tileProductBody(x, m, tile, count, cols, out, outStride);
+  }
+}
+
 }  // namespace
 
 QuantizedTensor QuantizedTensor::fromParts(const at::Tensor& packed, const at::Tensor& scales,
@@ -376,16 +458,7 @@ at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight) {
       const std::int64_t first = t * kTile;
       const std::int64_t count = std::min(kTile, rows - first);
       for (std::int64_t j = 0; j < count; ++j) dequantizeRow(weight, first + j, tile.data() + j * cols);
-      for (std::int64_t r = 0; r < m; ++r) {
-        const float* xr = in + r * cols;
-        for (std::int64_t j = 0; j < count; ++j) {
-          const float* wr = tile.data() + j * cols;
-          float sum = 0;
-#pragma omp simd reduction(+ : sum)
-          for (std::int64_t i = 0; i < cols; ++i) sum += wr[i] * xr[i];
-          o[r * rows + first + j] = sum;
-        }
-      }
+      tileProduct(in, m, tile.data(), count, cols, o + first, rows);
     }
   });
   return out.reshape(shape);

@@ -114,8 +114,9 @@ void interleaveScaledInput(const float* x, std::int64_t cols, float* out) {
   constexpr int kBlock = kLanes * kPerWord;
   for (std::int64_t b = 0; b < cols; b += kBlock) {
     for (int k = 0; k < kPerWord; ++k) {
-      const int exponent = k + 1 < kPerWord ? -Bits * k : 0;
-      for (int l = 0; l < kLanes; ++l) out[b + k * kLanes + l] = std::ldexp(x[b + l * kPerWord + k], exponent);
+      // A power of two, so the product is exact.
+      const float factor = k + 1 < kPerWord ? std::ldexp(1.0f, -Bits * k) : 1.0f;
+      for (int l = 0; l < kLanes; ++l) out[b + k * kLanes + l] = x[b + l * kPerWord + k] * factor;
     }
   }
 }

@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils sox espeak-ng ffmpeg
-  libtorch-dev libsentencepiece-dev libopenblas0-pthread
+  libtorch-dev libsentencepiece-dev libopenblas0-pthread libopenblas0-openmp
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libcurl4-openssl-dev libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev poppler-utils

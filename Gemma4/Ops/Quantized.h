@@ -43,8 +43,8 @@ QuantizedTensor quantize(const at::Tensor& weight, int bits, int groupSize);
 at::Tensor dequantize(const QuantizedTensor& weight);
 
 // x [..., cols] times the transpose of a 2-D weight [rows, cols]: [..., rows]
-// in float32. One decoded tile of rows is reused for every row of x, so a
-// single token (a GEMV) and a prompt share one kernel.
+// in float32. A few rows of x (one decoded token) meet the packed codes
+// directly; more rows (a prompt) share each decoded tile of weight rows.
 at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight);
 
 // The rows of a 2-D weight picked by integer `ids` [...]: [..., cols] in

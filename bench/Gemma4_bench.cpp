@@ -8,7 +8,6 @@
 // The model: hidden 2048, 16 layers (sliding x4 then full), 8 query heads and
 // 2 key-value heads of width 256, MLP width 4096, a vocabulary of 32768 (the
 // real 262144 would make the float32 twin alone 2 GiB larger), prompt of 32.
-#include <ATen/Parallel.h>
 #include <ATen/ops/arange.h>
 #include <ATen/ops/full.h>
 #include <ATen/ops/randn.h>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "Gemma4/Ops/ParallelFor.h"
 #include "Gemma4/Ops/Quantized.h"
 #include "Gemma4/Text/Gemma4TextModel.h"
 #include "Gemma4/Text/RandomTextWeights.h"

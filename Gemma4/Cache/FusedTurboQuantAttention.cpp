@@ -1,6 +1,5 @@
 #include "Gemma4/Cache/FusedTurboQuantAttention.h"
 
-#include <ATen/Parallel.h>
 #include <ATen/ops/empty.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <limits>
 
 #include "Gemma4/Ops/LowBitPacking.h"
+#include "Gemma4/Ops/ParallelFor.h"
 
 namespace tessary::gemma4 {
 namespace {

@@ -1,7 +1,6 @@
 #include "Gemma4/Cache/TurboQuantCodec.h"
 
 #include <ATen/CPUGeneratorImpl.h>
-#include <ATen/Parallel.h>
 #include <ATen/ops/cat.h>
 #include <ATen/ops/empty.h>
 #include <ATen/ops/linalg_qr.h>
@@ -19,6 +18,7 @@
 
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/Ops/LowBitPacking.h"
+#include "Gemma4/Ops/ParallelFor.h"
 
 namespace tessary::gemma4 {
 namespace {

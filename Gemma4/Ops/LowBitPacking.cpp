@@ -1,6 +1,5 @@
 #include "Gemma4/Ops/LowBitPacking.h"
 
-#include <ATen/Parallel.h>
 #include <ATen/ops/empty.h>
 #include <ATen/ops/zeros.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Core/Base/TessaryError.h"
+#include "Gemma4/Ops/ParallelFor.h"
 
 namespace tessary::gemma4 {
 namespace {

@@ -1,11 +1,11 @@
 #include "Gemma4/Ops/Norms.h"
 
-#include <ATen/Parallel.h>
 #include <ATen/ops/empty.h>
 
 #include <cmath>
 
 #include "Core/Base/TessaryError.h"
+#include "Gemma4/Ops/ParallelFor.h"
 
 namespace tessary::gemma4 {
 

@@ -1,6 +1,5 @@
 #include "Gemma4/Ops/Quantized.h"
 
-#include <ATen/Parallel.h>
 #include <ATen/ops/empty.h>
 #include <immintrin.h>
 
@@ -13,6 +12,7 @@
 
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/Ops/LowBitPacking.h"
+#include "Gemma4/Ops/ParallelFor.h"
 
 namespace tessary::gemma4 {
 namespace {

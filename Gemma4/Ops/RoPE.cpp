@@ -1,6 +1,5 @@
 #include "Gemma4/Ops/RoPE.h"
 
-#include <ATen/Parallel.h>
 #include <ATen/ops/empty.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "Core/Base/TessaryError.h"
+#include "Gemma4/Ops/ParallelFor.h"
 
 namespace tessary::gemma4 {
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -21,6 +20,7 @@
 #include "Gemma4/Config/Gemma4Config.h"
 #include "Gemma4/Tensors/ModelWeights.h"
 #include "Gemma4/Text/RandomTextWeights.h"
+#include "Gemma4/Tokenizer/TinyTokenizerJson.h"
 #include "Inference/Hub/PinnedHubModel.h"
 
 namespace tessary::bench {
@@ -33,39 +33,6 @@ inline const char* kBenchGemmaConfig = R"({"model_type": "gemma4",
   "text_config": {"model_type": "gemma4_text", "hidden_size": 512, "num_hidden_layers": 8,
   "intermediate_size": 2048, "num_attention_heads": 8, "head_dim": 64, "num_key_value_heads": 2,
   "vocab_size": 4096, "sliding_window": 512, "sliding_window_pattern": 4}})";
-
-// A byte-fallback BPE tokenizer with the turn markers as special tokens and
-// filler pieces up to the model's vocabulary, so every id the random model
-// picks decodes to text.
-inline std::string benchTokenizerJson() {
-  json::Json vocab = json::Json::object();
-  vocab["<pad>"] = 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    char name[8];
-    std::snprintf(name, sizeof name, "<0x%02X>", byte);
-    vocab[name] = 5 + byte;
-  }
-  const std::vector<std::string> words = {"\u2581", "a", "b", "ab", "h",  "i",
-                                          "hi",     "e", "l", "o",  "he", "ll"};
-  int next = 261;
-  for (const auto& word : words) vocab[word] = next++;
-  while (next < kBenchVocabulary) {
-    vocab["\u2581w" + std::to_string(next)] = next;
-    ++next;
-  }
-  json::Json added = json::Json::array();
-  const std::vector<std::string> specials = {"<eos>", "<bos>", "<|turn>", "<turn|>"};
-  for (std::size_t i = 0; i < specials.size(); ++i) {
-    added.push_back({{"id", 1 + static_cast<int>(i)}, {"content", specials[i]}, {"special", true}});
-  }
-  json::Json root = {{"added_tokens", added},
-                     {"model",
-                      {{"type", "BPE"},
-                       {"byte_fallback", true},
-                       {"vocab", vocab},
-                       {"merges", json::Json::array({"a b", "h i", "h e", "l l"})}}}};
-  return root.dump();
-}
 
 namespace bench_model_detail {
 
@@ -125,7 +92,7 @@ inline std::filesystem::path writeBenchGemmaSnapshot(const inference::PinnedHubM
   json::Json weightIndex = {{"metadata", json::Json::object()}, {"weight_map", weightMap}};
 
   writePadded(pin, folder, "config.json", kBenchGemmaConfig);
-  writePadded(pin, folder, "tokenizer.json", benchTokenizerJson());
+  writePadded(pin, folder, "tokenizer.json", gemma4::tinyTokenizerJson(kBenchVocabulary));
   writePadded(pin, folder, std::string(gemma4::kSafeTensorsIndexFile), weightIndex.dump());
   for (const auto& [name, size] : pin.requiredFiles) {
     if (!fs::exists(folder / name)) writePadded(pin, folder, name, name.ends_with(".json") ? "{}" : "");

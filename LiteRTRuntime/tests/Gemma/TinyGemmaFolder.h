@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "Gemma4/LLM/Gemma4LLMModel.h"
 #include "Gemma4/Tensors/ModelWeights.h"
 #include "Gemma4/Text/RandomTextWeights.h"
+#include "Gemma4/Tokenizer/TinyTokenizerJson.h"
 
 namespace tessary::litert::testing {
 
@@ -25,31 +25,6 @@ inline const char* kTinyGemmaConfig = R"({"model_type": "gemma4",
   "text_config": {"model_type": "gemma4_text", "hidden_size": 32, "num_hidden_layers": 2,
   "intermediate_size": 64, "num_attention_heads": 2, "head_dim": 16, "num_key_value_heads": 1,
   "vocab_size": 300, "sliding_window": 8, "sliding_window_pattern": 2}})";
-
-inline std::string tinyTokenizerJson() {
-  json::Json vocab = json::Json::object();
-  vocab["<pad>"] = 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    char name[8];
-    std::snprintf(name, sizeof name, "<0x%02X>", byte);
-    vocab[name] = 5 + byte;
-  }
-  const std::vector<std::string> words = {"\u2581", "a", "b", "ab", "h",  "i",
-                                          "hi",     "e", "l", "o",  "he", "ll"};
-  for (std::size_t i = 0; i < words.size(); ++i) vocab[words[i]] = 261 + static_cast<int>(i);
-  json::Json added = json::Json::array();
-  const std::vector<std::string> specials = {"<eos>", "<bos>", "<|turn>", "<turn|>"};
-  for (std::size_t i = 0; i < specials.size(); ++i) {
-    added.push_back({{"id", 1 + static_cast<int>(i)}, {"content", specials[i]}, {"special", true}});
-  }
-  json::Json root = {{"added_tokens", added},
-                     {"model",
-                      {{"type", "BPE"},
-                       {"byte_fallback", true},
-                       {"vocab", vocab},
-                       {"merges", json::Json::array({"a b", "h i", "h e", "l l"})}}}};
-  return root.dump();
-}
 
 // Writes the folder once per process under the temporary folder; returns it.
 inline std::filesystem::path writeTinyGemmaFolder(std::uint64_t seed) {
@@ -59,7 +34,7 @@ inline std::filesystem::path writeTinyGemmaFolder(std::uint64_t seed) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   std::ofstream(folder / "config.json") << kTinyGemmaConfig;
-  std::ofstream(folder / "tokenizer.json") << tinyTokenizerJson();
+  std::ofstream(folder / "tokenizer.json") << gemma4::tinyTokenizerJson();
   const gemma4::Gemma4TextConfig config = json::decodeText<gemma4::Gemma4Config>(kTinyGemmaConfig).textConfig;
   std::vector<gemma4::StoredTensor> stored;
   for (const auto& [key, tensor] : gemma4::randomTextWeights(config, {seed, std::nullopt, 32})) {

@@ -25,7 +25,7 @@ function(tessary_library target folder)
       target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TESTS}")
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TESSARY_TEST_PROCESS=1" TIMEOUT 300)
+        PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TESSARY_TEST_PROCESS=1;TESSARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 300)
     endif()
   endif()
 endfunction()

@@ -14,7 +14,20 @@ packages=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libcurl4-openssl-dev libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev poppler-utils
+  mold
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-5compat-dev qt6-svg-dev
+  qcoro-qt6-dev qt6-qpa-plugins libqt6svg6 libqt6opengl6-dev
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  xvfb xauth dbus dbus-x11 at-spi2-core libatspi2.0-dev libglib2.0-dev
+  libx11-dev libxtst-dev libxfixes-dev libgl1-mesa-dri
+  libical-dev fonts-dejavu-core fonts-dejavu-extra adwaita-icon-theme imagemagick
 )
+
+# npm fetches the display font; Debian's npm only where none is installed.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,7 @@
 #include "Pipelines/tests/Support/Golden.h"
 #include "Pipelines/tests/Support/ScopedEnvironment.h"
 #include "Pipelines/tests/Support/ScriptedTextEngine.h"
+#include "Core/tests/TestSupport/SourcePath.h"
 
 namespace tessary {
 namespace {
@@ -27,7 +28,7 @@ using app::testing::FakeRouter;
 using pipelines::testing::FakeDocumentStore;
 using pipelines::testing::readGolden;
 
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+const std::filesystem::path kGolden = tessary::testing::sourceFolder(__FILE__) / "golden";
 const DocumentID kDoc("doc_1");
 
 class Transcriber final : public SpeechTranscribing {

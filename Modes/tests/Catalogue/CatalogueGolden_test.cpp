@@ -13,6 +13,7 @@
 
 #include "Modes/Catalogue/CreatePrompts.h"
 #include "Modes/Catalogue/SummaryPrompts.h"
+#include "Core/tests/TestSupport/SourcePath.h"
 
 namespace tessary {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path goldenDirectory() {
-  return fs::path(__FILE__).parent_path() / "golden";
+  return tessary::testing::sourceFolder(__FILE__) / "golden";
 }
 
 std::string readGolden(const std::string& name) {

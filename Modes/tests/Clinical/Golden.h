@@ -5,11 +5,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "Core/tests/TestSupport/SourcePath.h"
 
 namespace tessary::ClinicalNotePrompts::testing {
 
 inline std::string golden(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+  const auto path = tessary::testing::sourceFolder(__FILE__) / "golden" / name;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("missing golden file " + path.string());
   std::ostringstream content;

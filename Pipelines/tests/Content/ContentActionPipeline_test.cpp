@@ -17,6 +17,7 @@
 #include "Pipelines/tests/Support/Golden.h"
 #include "Pipelines/tests/Support/ScopedEnvironment.h"
 #include "Pipelines/tests/Support/ScriptedTextEngine.h"
+#include "Core/tests/TestSupport/SourcePath.h"
 
 namespace tessary {
 namespace {
@@ -30,7 +31,7 @@ using pipelines::testing::ScriptedTextEngine;
 using pipelines::testing::StoreFailure;
 
 const DocumentID kDoc("doc_7");
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+const std::filesystem::path kGolden = tessary::testing::sourceFolder(__FILE__) / "golden";
 
 Segment segment(std::int64_t idx, std::optional<std::string> speaker, std::string text) {
   return Segment{.id = SegmentID("seg_" + std::to_string(idx)),

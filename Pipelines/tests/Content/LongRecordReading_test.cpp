@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "Pipelines/tests/Support/Golden.h"
+#include "Core/tests/TestSupport/SourcePath.h"
 
 namespace tessary {
 namespace {
 
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+const std::filesystem::path kGolden = tessary::testing::sourceFolder(__FILE__) / "golden";
 
 TEST(LongRecordReadingTest, TheMeetingPlansPromptsMatchTheirGoldenTexts) {
   const auto& plan = LongRecordReading::meetingSummaries();

@@ -14,6 +14,7 @@
 #include "Pipelines/tests/Recording/FakeAudio.h"
 #include "Pipelines/tests/Support/FakeDocumentStore.h"
 #include "Pipelines/tests/Support/Golden.h"
+#include "Core/tests/TestSupport/SourcePath.h"
 
 namespace tessary {
 namespace {
@@ -25,7 +26,7 @@ using pipelines::testing::FakeWholeDecoder;
 using pipelines::testing::StoreFailure;
 
 const std::filesystem::path kFile = "/media/Team sync.m4a";
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+const std::filesystem::path kGolden = tessary::testing::sourceFolder(__FILE__) / "golden";
 constexpr std::size_t kWindow = ImportPipeline::kWindowSamples;
 constexpr std::size_t kSpan = ImportPipeline::kCutSearchSpan;
 

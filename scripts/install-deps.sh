@@ -21,7 +21,7 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest
-  xvfb xauth dbus dbus-x11 at-spi2-core libatspi2.0-dev libglib2.0-dev
+  xvfb xauth x11-utils dbus dbus-x11 at-spi2-core libatspi2.0-dev libglib2.0-dev
   libx11-dev libxtst-dev libxfixes-dev libgl1-mesa-dri
   libical-dev fonts-dejavu-core fonts-dejavu-extra adwaita-icon-theme imagemagick
 )

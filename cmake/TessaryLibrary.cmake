@@ -23,9 +23,12 @@ function(tessary_library target folder)
       add_executable(${target}_tests ${test_srcs})
       target_link_libraries(${target}_tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
       target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TESTS}")
+      # gtest_discover_tests cannot carry a list-valued property, hence the
+      # second variable through ENVIRONMENT_MODIFICATION.
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TESSARY_TEST_PROCESS=1;TESSARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 300)
+        PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "TESSARY_TEST_PROCESS=1"
+          ENVIRONMENT_MODIFICATION "TESSARY_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}" TIMEOUT 300)
     endif()
   endif()
 endfunction()

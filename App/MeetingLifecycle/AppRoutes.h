@@ -12,9 +12,14 @@
 #include <variant>
 
 #include "App/AppModel/Model/Screen.h"
+#include "App/NotchPanel/RecallHandoff.h"
 
 namespace tessary::lifecycle {
 
+struct ChatHandoffRoute {
+  RecallHandoff handoff;
+  friend bool operator==(const ChatHandoffRoute&, const ChatHandoffRoute&) = default;
+};
 struct CitationRoute {
   app::Screen screen;
   std::string documentID;
@@ -44,7 +49,7 @@ struct RaiseOnlyRoute {
   friend bool operator==(const RaiseOnlyRoute&, const RaiseOnlyRoute&) = default;
 };
 
-using RouteDestination = std::variant<CitationRoute, PersonRoute, CalendarEventRoute, StartScribeRoute,
+using RouteDestination = std::variant<ChatHandoffRoute, CitationRoute, PersonRoute, CalendarEventRoute, StartScribeRoute,
                                       ModelsRequiredRoute, SettingsRoute, RaiseOnlyRoute>;
 
 struct RouteRequest {

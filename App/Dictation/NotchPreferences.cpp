@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "App/Dictation/PreferencesFileStore.h"
 #include "Core/Domain/UUIDText.h"
-#include "Core/Files/TestProcessGuard.h"
 
 namespace tessary {
 
@@ -38,14 +38,6 @@ std::string sha256Prefix(const std::string& text, int bytes) {
 
 std::function<NotchPreferences::Environment()>& sharedEnvironment() {
   static std::function<NotchPreferences::Environment()> environment;
-  return environment;
-}
-
-NotchPreferences::Environment fallbackEnvironment() {
-  NotchPreferences::Environment environment;
-  environment.isTestProcess = files::isTestProcess();
-  environment.suites.open = [](const std::string&) { return std::make_shared<MemoryPreferenceStore>(); };
-  environment.suites.standard = [] { return std::make_shared<MemoryPreferenceStore>(); };
   return environment;
 }
 
@@ -81,7 +73,7 @@ NotchPreferences::NotchPreferences(std::shared_ptr<PreferenceStore> defaults) : 
 
 NotchPreferences& NotchPreferences::shared() {
   static NotchPreferences* instance = [] {
-    auto environment = sharedEnvironment() ? sharedEnvironment()() : fallbackEnvironment();
+    auto environment = sharedEnvironment() ? sharedEnvironment()() : applicationNotchEnvironment();
     return new NotchPreferences(
         makeDefaults(environment.supportDirectoryOverride, environment.isTestProcess, environment.suites));
   }();

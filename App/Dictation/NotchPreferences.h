@@ -52,9 +52,8 @@ class NotchPreferences {
     bool isTestProcess = false;
     PreferenceSuites suites;
   };
-  // Installed by the application before the first use of `shared()`.
-  // Without it a test process gets an in-memory store and so does any other
-  // process (nothing is then kept across launches).
+  // Replaces the application's environment (`applicationNotchEnvironment`)
+  // before the first use of `shared()`; for tests.
   static void installSharedEnvironment(std::function<Environment()> environment);
 
   DictationResultClose afterDictation() const { return afterDictation_; }

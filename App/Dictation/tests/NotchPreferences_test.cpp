@@ -8,8 +8,8 @@
 namespace tessary {
 namespace {
 
-std::shared_ptr<MemoryPreferenceStore> storeWith(std::optional<nlohmann::json> after,
-                                                 std::optional<nlohmann::json> opacity) {
+std::shared_ptr<MemoryPreferenceStore> storeWith(std::optional<json::Json> after,
+                                                 std::optional<json::Json> opacity) {
   auto store = std::make_shared<MemoryPreferenceStore>();
   if (after) store->setValue(NotchPreferences::kAfterDictationKey, *after);
   if (opacity) store->setValue(NotchPreferences::kBackgroundOpacityKey, *opacity);
@@ -26,7 +26,7 @@ TEST(NotchPreferences, NothingStoredGivesDefaultsAndWritesNothing) {
 
 TEST(NotchPreferences, LoadsAfterDictationOnlyFromExactRawValues) {
   struct Case {
-    nlohmann::json stored;
+    json::Json stored;
     DictationResultClose expected;
   };
   const Case cases[] = {
@@ -46,7 +46,7 @@ TEST(NotchPreferences, LoadsAfterDictationOnlyFromExactRawValues) {
 
 TEST(NotchPreferences, LoadsOpacityClampedAndFallsBackForNonNumbers) {
   struct Case {
-    nlohmann::json stored;
+    json::Json stored;
     double expected;
   };
   const Case cases[] = {
@@ -93,11 +93,11 @@ TEST(NotchPreferences, AssigningTheSameAfterDictationStillWritesAndTells) {
   });
   preferences.setAfterDictation(DictationResultClose::closeAutomatically);
   EXPECT_EQ(told, 1);
-  EXPECT_EQ(store->value(NotchPreferences::kAfterDictationKey), nlohmann::json("auto"));
+  EXPECT_EQ(store->value(NotchPreferences::kAfterDictationKey), json::Json("auto"));
   token.reset();
   preferences.setAfterDictation(DictationResultClose::keepUntilClosed);
   EXPECT_EQ(told, 1);
-  EXPECT_EQ(store->value(NotchPreferences::kAfterDictationKey), nlohmann::json("manual"));
+  EXPECT_EQ(store->value(NotchPreferences::kAfterDictationKey), json::Json("manual"));
 }
 
 TEST(NotchPreferences, ScratchSuitesFollowTheNormalisedFolder) {

@@ -1,0 +1,34 @@
+#include "App/Dictation/PreferencesFileStore.h"
+
+#include "App/Shell/Rules/SupportPaths.h"
+#include "Core/Log/Log.h"
+
+namespace tessary {
+
+std::optional<json::Json> PreferencesFileStore::value(std::string_view key) const { return file_->value(key); }
+
+void PreferencesFileStore::setValue(std::string_view key, json::Json value) {
+  try {
+    file_->set(std::string(key), std::move(value));
+  } catch (const std::exception& error) {
+    log::line("notch", "Couldn't save " + std::string(key) + ": " + error.what());
+  }
+}
+
+NotchPreferences::Environment applicationNotchEnvironment() {
+  NotchPreferences::Environment environment;
+  environment.supportDirectoryOverride = shell::supportDirectoryOverride();
+  environment.isTestProcess = shell::isTestProcess();
+  bool testProcess = environment.isTestProcess;
+  environment.suites.open = [testProcess](const std::string& name) -> std::shared_ptr<PreferenceStore> {
+    if (testProcess) return std::make_shared<MemoryPreferenceStore>();
+    auto file = platform::PreferencesFile::standardLocation().parent_path() / (name + ".json");
+    return std::make_shared<PreferencesFileStore>(std::make_shared<platform::PreferencesFile>(file));
+  };
+  environment.suites.standard = [] {
+    return std::make_shared<PreferencesFileStore>(platform::PreferencesFile::standard());
+  };
+  return environment;
+}
+
+}  // namespace tessary

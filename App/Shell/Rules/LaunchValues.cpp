@@ -1,0 +1,26 @@
+#include "App/Shell/Rules/LaunchValues.h"
+
+namespace tessary::shell {
+
+namespace {
+LaunchValues& storage() {
+  static LaunchValues values;
+  return values;
+}
+}  // namespace
+
+const LaunchValues& launchValues() { return storage(); }
+
+void recordLaunchValues(LaunchValues values) { storage() = std::move(values); }
+
+bool isOnboardingDue(const LaunchValues& values, bool onboardingDone) {
+  if (values.forceOnboarding) return true;
+  if (values.skipOnboarding) return false;
+  return !onboardingDone;
+}
+
+bool isOnboardingDue(const LaunchValues& values, const platform::PreferencesFile& preferences) {
+  return isOnboardingDue(values, preferences.boolean(kOnboardingDoneKey).valueOr(false));
+}
+
+}  // namespace tessary::shell

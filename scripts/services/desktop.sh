@@ -7,7 +7,11 @@
 # that cannot be started is reported here and left to the tests to fail on.
 
 tessary_desktop_start() {
-  local runtime="${XDG_RUNTIME_DIR:-/tmp/tessary-runtime-$(id -u)}/tessary-desktop"
+  # Our own fallback runtime folder must be private (Qt warns otherwise).
+  local base="${XDG_RUNTIME_DIR:-/tmp/tessary-runtime-$(id -u)}"
+  mkdir -p -m 0700 "$base"
+  [ -n "${XDG_RUNTIME_DIR:-}" ] || chmod 0700 "$base"
+  local runtime="$base/tessary-desktop"
   mkdir -p -m 0700 "$runtime"
 
   if ! command -v Xvfb >/dev/null 2>&1 || ! command -v dbus-daemon >/dev/null 2>&1; then

@@ -1,0 +1,26 @@
+// The display serif "Newsreader" ships as TrueType files beside the program
+// (folder "Fonts"; the set-up script fetches them). They are registered for
+// this process only, once. When they are missing, display text falls back to
+// the Debian serif "DejaVu Serif".
+#pragma once
+
+#include <QString>
+
+namespace tessary::design {
+
+inline constexpr char kFallbackSerif[] = "DejaVu Serif";
+inline constexpr char kUiFamily[] = "DejaVu Sans";  // tabular digits by default
+inline constexpr char kMonospacedFamily[] = "DejaVu Sans Mono";
+
+// The "Fonts" folder beside the executable.
+QString bundledFontsFolder();
+
+// Registers every .ttf file of `folder` (sorted by name) at most once per
+// process; a file that fails is reported on standard error and skipped.
+void registerBundledFonts(const QString& folder = bundledFontsFolder());
+
+// Whether `family` is available and covers every character of `text`
+// (white space and control characters always pass).
+bool familyCanDisplay(const QString& family, const QString& text);
+
+}  // namespace tessary::design

@@ -72,10 +72,10 @@ VoiceEnrolment SpeakerOperations::enrolSpeakerVoice(const DocumentID& documentID
   const Date now = Clock::current()->wallNow();
   try {
     voiceprints_.learnVoice(name, voiceprint->vector, voiceprint->identity, now);
-  } catch (const speakers::SidecarError& error) {
+  } catch (const SidecarError& error) {
     // A failed write is a lost voice, not an unreadable store: step past to
     // the confirmation, which reports it as not saved.
-    if (error.kind() != speakers::SidecarError::Case::unwritable) return storeUnreadable();
+    if (error.kind() != SidecarError::Case::unwritable) return storeUnreadable();
   } catch (const std::exception&) {
     return storeUnreadable();
   }
@@ -85,7 +85,7 @@ VoiceEnrolment SpeakerOperations::enrolSpeakerVoice(const DocumentID& documentID
   std::optional<std::vector<SpeakerProfile>> stored;
   try {
     stored = voiceprints_.readProfiles();
-  } catch (const speakers::SidecarError&) {
+  } catch (const SidecarError&) {
   }
   if (stored) {
     for (const SpeakerProfile& profile : *stored) {

@@ -40,14 +40,14 @@ ParsedFile parseSidecar(std::string_view label, const std::filesystem::path& url
     // Only a file that is not there reads as no voices; any other failure
     // (no permission, a folder in its place) must not look like an empty list.
     if (error.code() == std::errc::no_such_file_or_directory) return {};
-    throw speakers::SidecarError::unreadable(std::string(label));
+    throw SidecarError::unreadable(std::string(label));
   }
-  if (bytes.empty()) throw speakers::SidecarError::unreadable(std::string(label));
+  if (bytes.empty()) throw SidecarError::unreadable(std::string(label));
   files::runFaultHook(hook, "decode", url);
   try {
     return {bytes, json::decodeText<std::vector<SpeakerProfile>>(bytes)};
   } catch (const json::DecodingError&) {
-    throw speakers::SidecarError::unreadable(std::string(label));
+    throw SidecarError::unreadable(std::string(label));
   }
 }
 
@@ -148,7 +148,7 @@ std::optional<VoiceMatch> VoiceprintStore::matchEnrolledVoice(const std::vector<
   std::vector<SpeakerProfile> profiles;
   try {
     profiles = readProfiles().value_or(std::vector<SpeakerProfile>{});
-  } catch (const speakers::SidecarError&) {
+  } catch (const SidecarError&) {
     return std::nullopt;
   }
   return bestMatch(profiles, embedding, space);
@@ -162,13 +162,13 @@ void VoiceprintStore::mutate(const Mutation& change) {
   try {
     files::createDirectories(supportDirectory_, faultHook_);
   } catch (const std::filesystem::filesystem_error& error) {
-    throw speakers::SidecarError::unwritable(kLabel, error.code().message());
+    throw SidecarError::unwritable(kLabel, error.code().message());
   }
   std::optional<speakers::AdvisoryFileLock> lock;
   try {
     lock.emplace(lockFileURL());
   } catch (const std::filesystem::filesystem_error& error) {
-    throw speakers::SidecarError::unwritable(kLabel, error.code().message());
+    throw SidecarError::unwritable(kLabel, error.code().message());
   }
 
   Read read = readFile();
@@ -181,7 +181,7 @@ void VoiceprintStore::mutate(const Mutation& change) {
     try {
       bytes = json::encodeText(profiles);
     } catch (const json::EncodingError& error) {
-      throw speakers::SidecarError::unwritable(kLabel, error.what());
+      throw SidecarError::unwritable(kLabel, error.what());
     }
 
     // A writer that ignores the lock may have replaced the file meanwhile:
@@ -189,12 +189,12 @@ void VoiceprintStore::mutate(const Mutation& change) {
     Read current;
     try {
       current = readFile();
-    } catch (const speakers::SidecarError&) {
-      throw speakers::SidecarError::wouldOverwriteUnreadable(kLabel);
+    } catch (const SidecarError&) {
+      throw SidecarError::wouldOverwriteUnreadable(kLabel);
     }
     if (current.bytes != read.bytes) {
       if (attempt >= kMaxAttempts) {
-        throw speakers::SidecarError::unwritable(kLabel, "the file kept changing while it was being saved");
+        throw SidecarError::unwritable(kLabel, "the file kept changing while it was being saved");
       }
       read = std::move(current);
       continue;
@@ -203,7 +203,7 @@ void VoiceprintStore::mutate(const Mutation& change) {
     try {
       files::writeFileAtomically(url, bytes, faultHook_);
     } catch (const std::filesystem::filesystem_error& error) {
-      throw speakers::SidecarError::unwritable(kLabel, error.code().message());
+      throw SidecarError::unwritable(kLabel, error.code().message());
     }
     return;
   }
@@ -287,7 +287,7 @@ std::set<std::string> lowercasedNames(const std::vector<SpeakerProfile>& profile
 std::set<std::string> VoiceprintStore::enrolledVoiceNames() const {
   try {
     return lowercasedNames(readProfiles().value_or(std::vector<SpeakerProfile>{}), std::nullopt);
-  } catch (const speakers::SidecarError&) {
+  } catch (const SidecarError&) {
     return {};
   }
 }
@@ -297,7 +297,7 @@ std::set<std::string> VoiceprintStore::recognisableVoiceNames() const {
   if (!identity) return {};
   try {
     return lowercasedNames(readProfiles().value_or(std::vector<SpeakerProfile>{}), identity);
-  } catch (const speakers::SidecarError&) {
+  } catch (const SidecarError&) {
     return {};
   }
 }

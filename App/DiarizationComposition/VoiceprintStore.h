@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/DiarizationComposition/SidecarError.h"
+#include "App/Shell/Rules/SidecarError.h"
 #include "Core/Base/Date.h"
 #include "Core/Files/FaultHook.h"
 #include "Core/Json/Coding.h"

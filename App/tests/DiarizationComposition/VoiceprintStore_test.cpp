@@ -13,7 +13,7 @@
 namespace tessary {
 namespace {
 
-using speakers::SidecarError;
+using tessary::SidecarError;
 using speakers::testing::TemporaryFolder;
 using speakers::testing::voiceAt;
 
@@ -205,7 +205,7 @@ TEST_F(VoiceprintStoreTest, AnUnreadableFileIsReportedAndNeverOverwritten) {
       ADD_FAILURE() << "learning over an unreadable file";
     } catch (const SidecarError& error) {
       EXPECT_EQ(error, SidecarError::unreadable("enrolled voices"));
-      EXPECT_EQ(error.userText(), "Your enrolled voices couldn’t be read.");
+      EXPECT_EQ(error.errorDescription(), "Your enrolled voices couldn’t be read.");
     }
     EXPECT_THROW(store().renameVoiceprint("Ada", "Bo"), SidecarError);
     EXPECT_THROW(store().removeVoiceprints("Ada"), SidecarError);
@@ -260,7 +260,7 @@ TEST_F(VoiceprintStoreTest, AFailedWriteLeavesThePreviousFile) {
     ADD_FAILURE() << "the write failure was not reported";
   } catch (const SidecarError& error) {
     EXPECT_EQ(error.kind(), SidecarError::Case::unwritable);
-    EXPECT_EQ(error.userText().rfind("Your enrolled voices couldn’t be saved: ", 0), 0u);
+    EXPECT_EQ(error.errorDescription().rfind("Your enrolled voices couldn’t be saved: ", 0), 0u);
   }
   EXPECT_EQ(bytes(), before);
 }

@@ -1,29 +1,31 @@
-// Process entry. The window application and the headless verbs join this
-// entry as they are built; for now it answers --help and refuses the rest.
+// Process entry: the shell decides between help, a usage error, a headless
+// verb and the window application. The neighbours that are not built yet are
+// stood in for here.
 #include <cstdio>
-#include <string_view>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: tessary [--help]\n"
-    "\n"
-    "Tessary keeps a private, on-device record of your meetings, dictations and\n"
-    "imported recordings and answers questions over them.\n"
-    "\n"
-    "Options:\n"
-    "  --help    Show this text and exit.\n";
-
-}  // namespace
+#include "App/Shell/Qt/ProcessEntry.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "Core/Files/DataPaths.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg != "--help") {
-      std::fprintf(stderr, "tessary: unknown option '%s'\n\n%s", argv[i], kUsage.data());
-      return 64;
+  tessary::shell::ProcessPorts ports;
+  ports.headless = [](const std::vector<std::string>& arguments, const tessary::shell::HeadlessHost& host) {
+    std::fputs("tessary: the headless verbs are not built into this program yet.\n", stderr);
+    host.stopMainLoop();
+  };
+  ports.useScratchVault = [](const std::filesystem::path& folder) {
+    if (tessary::files::isInsideProductionUserData(folder)) {
+      std::fputs("✗ --scratch-vault refuses a path inside the real Tessary data directory.\n", stderr);
+      std::exit(2);
     }
-  }
-  std::fputs(kUsage.data(), stdout);
-  return 0;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    tessary::shell::setSupportDirectoryOverride(folder / "support");
+    std::fprintf(stderr, "▸ scratch vault: %s\n", folder.c_str());
+  };
+  ports.installCrashReporter = [] {};
+  return tessary::shell::dispatchCommandLine(argc, argv, ports);
 }

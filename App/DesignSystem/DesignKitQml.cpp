@@ -84,4 +84,9 @@ QFont TYFontTokens::label(double size, int weight) const { return face(kMonospac
 
 QFont TYFontTokens::ui(double size, int weight) const { return face(kUiFamily, size, weight); }
 
+QFont TYFontTokens::tracked(QFont font, double tracking) const {
+  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  return font;
+}
+
 }  // namespace tessary::design

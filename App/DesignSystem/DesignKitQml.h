@@ -179,6 +179,8 @@ class TYFontTokens : public QObject {
   // The monospaced and default UI faces at a size (points) and weight.
   Q_INVOKABLE QFont label(double size, int weight) const;
   Q_INVOKABLE QFont ui(double size, int weight) const;
+  // `font` with letter-spacing in points (the TYTracking values).
+  Q_INVOKABLE QFont tracked(QFont font, double tracking) const;
 };
 
 class TYTrackingTokens : public QObject {

@@ -1,0 +1,34 @@
+#include "App/DesignSystem/Tokens/Symbols.h"
+
+#include <array>
+#include <utility>
+
+namespace tessary::design {
+
+std::string_view symbolFile(std::string_view symbolName) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kFiles = {{
+      {"mic", "devices/audio-input-microphone-symbolic.svg"},
+      {"mic.fill", "devices/audio-input-microphone-symbolic.svg"},
+      {"person.2", "legacy/system-users-symbolic.svg"},
+      {"waveform", "mimetypes/audio-x-generic-symbolic.svg"},
+      {"sparkles", "status/starred-symbolic.svg"},
+      {"bubble.left.and.text.bubble.right", "actions/chat-message-new-symbolic.svg"},
+      {"rectangle.split.2x1", "actions/view-dual-symbolic.svg"},
+      {"calendar", "mimetypes/x-office-calendar-symbolic.svg"},
+      {"book.closed", "legacy/accessories-dictionary-symbolic.svg"},
+      {"doc.text", "mimetypes/text-x-generic-symbolic.svg"},
+      {"gearshape", "emblems/emblem-system-symbolic.svg"},
+      {"sidebar.leading", "actions/sidebar-show-symbolic.svg"},
+      {"magnifyingglass", "actions/system-search-symbolic.svg"},
+      {"stop.fill", "actions/media-playback-stop-symbolic.svg"},
+      {"hourglass", "status/content-loading-symbolic.svg"},
+      {"lock", "status/system-lock-screen-symbolic.svg"},
+      {"person.crop.circle", "status/avatar-default-symbolic.svg"},
+  }};
+  for (const auto& [name, file] : kFiles) {
+    if (name == symbolName) return file;
+  }
+  return {};
+}
+
+}  // namespace tessary::design

@@ -1,0 +1,67 @@
+// The window's working content: ambient background, title bar on top, the
+// sidebar beside the screen host.
+import QtQuick
+import QtQuick.Layouts
+import Tessary.DesignSystem
+import Tessary.Shell
+
+Item {
+    id: session
+
+    SessionModel {
+        id: sessionModel
+    }
+
+    AmbientBackground {
+        anchors.fill: parent
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TitleBar {
+            id: titleBar
+            Layout.fillWidth: true
+            model: sessionModel
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Sidebar {
+                Layout.fillHeight: true
+                model: sessionModel
+            }
+
+            ScreenHost {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                model: sessionModel
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.ApplicationShortcut
+        onActivated: titleBar.focusSearch()
+    }
+    Shortcut {
+        sequence: "Ctrl+Alt+S"
+        context: Qt.ApplicationShortcut
+        onActivated: titleBar.toggleSidebar()
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.ApplicationShortcut
+        onActivated: sessionModel.screen = "settings"
+    }
+    Shortcut {
+        sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// A registered screen for the host tests.
+Item {
+    required property QtObject model
+    objectName: "fixtureScreen"
+}

@@ -1,0 +1,124 @@
+import QtQuick
+import QtTest
+import Tessary.Shell
+
+Item {
+    id: root
+    width: 1180
+    height: 800
+
+    Component {
+        id: sessionComponent
+        SessionModel {}
+    }
+    Component {
+        id: sidebarComponent
+        Sidebar { height: 700 }
+    }
+    Component {
+        id: titleBarComponent
+        TitleBar { width: 1180 }
+    }
+    Component {
+        id: hostComponent
+        ScreenHost { width: 900; height: 700 }
+    }
+
+    TestCase {
+        name: "Shell"
+        when: windowShown
+
+        // Sessions outlive the views of a test (a view never sees its model go away).
+        function makeSession() {
+            return sessionComponent.createObject(root)
+        }
+
+        function test_sidebarListsElevenScreensAndSelects() {
+            const session = makeSession()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: session })
+            const ids = ["dictations", "scribe", "transcripts", "review", "chat", "commitments", "people",
+                         "calendar", "vocab", "templates", "settings"]
+            for (const id of ids)
+                verify(findChild(sidebar, "sidebarRow_" + id) !== null, id)
+            compare(findChild(sidebar, "count_dictations").text, "00")
+            verify(!findChild(sidebar, "count_chat").visible)
+
+            const chat = findChild(sidebar, "sidebarRow_chat")
+            waitForRendering(sidebar)
+            mouseClick(chat)
+            compare(session.screen, "chat")
+            compare(chat.Accessible.name, "Chat")
+            verify(chat.Accessible.selected)
+        }
+
+        function test_sidebarCollapsesToARail() {
+            const session = makeSession()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: session })
+            compare(sidebar.width, 208)
+            session.sidebarCollapsed = true
+            tryCompare(sidebar, "width", 60)
+            verify(!findChild(sidebar, "count_dictations").visible)
+        }
+
+        function test_titleBarBreadcrumbAndToggle() {
+            const session = makeSession()
+            const bar = createTemporaryObject(titleBarComponent, root, { model: session })
+            compare(findChild(bar, "breadcrumb").text, "LIBRARY / DICTATIONS")
+            session.screen = "vocab"
+            compare(findChild(bar, "breadcrumb").text, "CONFIGURE / VOCABULARY")
+
+            const toggle = findChild(bar, "sidebarToggle")
+            compare(toggle.Accessible.name, "Hide Sidebar")
+            waitForRendering(bar)
+            mouseClick(toggle)
+            verify(session.sidebarCollapsed)
+            compare(toggle.Accessible.name, "Show Sidebar")
+        }
+
+        function test_searchKeys() {
+            const session = makeSession()
+            const bar = createTemporaryObject(titleBarComponent, root, { model: session })
+            const field = findChild(bar, "searchField")
+            bar.focusSearch()
+            verify(field.activeFocus)
+            keyClick(Qt.Key_Escape)          // no search: passed on
+            verify(!session.searchActive)
+            keySequence("a")
+            keyClick(Qt.Key_Return)
+            verify(session.searchActive)
+            keyClick(Qt.Key_Escape)          // ends the search, keeps the text
+            verify(!session.searchActive)
+            compare(field.text, "a")
+            keyClick(Qt.Key_Return)
+            verify(session.searchActive)
+            keyClick(Qt.Key_Backspace)       // emptying the field ends the search
+            verify(!session.searchActive)
+        }
+
+        function test_captureButtonFollowsTheScreen() {
+            const session = makeSession()
+            const bar = createTemporaryObject(titleBarComponent, root, { model: session })
+            const button = findChild(bar, "captureButton")
+            const cases = [["dictations", "New Dictation"], ["scribe", "Start Meeting"],
+                           ["transcripts", "Import Recording"], ["chat", "New Note"]]
+            for (const c of cases) {
+                session.screen = c[0]
+                compare(button.Accessible.name, c[1], c[0])
+                verify(button.enabled)
+            }
+        }
+
+        function test_hostShowsRegisteredScreensOnly() {
+            const session = makeSession()
+            const host = createTemporaryObject(hostComponent, root, { model: session })
+            const loader = findChild(host, "screenLoader")
+            compare(loader.item, null)
+            session.screen = "chat"
+            tryVerify(() => loader.item !== null)
+            compare(loader.item.objectName, "fixtureScreen")
+            compare(loader.item.model, session)
+            session.screen = "people"
+            compare(loader.item, null)
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
+#include <QSet>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -20,17 +21,20 @@ namespace tessary::design {
 QString bundledFontsFolder() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Fonts")); }
 
 void registerBundledFonts(const QString& folder) {
-  static std::once_flag once;
-  std::call_once(once, [&folder] {
-    const QDir dir(folder);
-    const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-      if (QFontDatabase::addApplicationFont(dir.filePath(name)) < 0) {
-        std::fprintf(stderr, "TYFont: could not register %s: the file is not a font Qt can load\n",
-                     name.toUtf8().constData());
-      }
+  // Once per folder; the application only ever registers its own one.
+  static QMutex mutex;
+  static QSet<QString> done;
+  QMutexLocker lock(&mutex);
+  if (done.contains(folder)) return;
+  done.insert(folder);
+  const QDir dir(folder);
+  const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+  for (const QString& name : files) {
+    if (QFontDatabase::addApplicationFont(dir.filePath(name)) < 0) {
+      std::fprintf(stderr, "TYFont: could not register %s: the file is not a font Qt can load\n",
+                   name.toUtf8().constData());
     }
-  });
+  }
 }
 
 namespace {

@@ -15,8 +15,9 @@ inline constexpr char kMonospacedFamily[] = "DejaVu Sans Mono";
 // The "Fonts" folder beside the executable.
 QString bundledFontsFolder();
 
-// Registers every .ttf file of `folder` (sorted by name) at most once per
-// process; a file that fails is reported on standard error and skipped.
+// Registers every .ttf file of `folder` (sorted by name) once per folder, so
+// once per process for the application; a file that fails is reported on
+// standard error and skipped.
 void registerBundledFonts(const QString& folder = bundledFontsFolder());
 
 // Whether `family` is available and covers every character of `text`

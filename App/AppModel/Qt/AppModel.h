@@ -1,0 +1,233 @@
+// The one main-thread model of the main window: navigation and open
+// requests, problem lines, the library lists with their read states, the side
+// stores held in memory, route checks and route application. Long work runs
+// as coroutines that await Core's pool, hold the model by QPointer and read
+// its state again after every await. Published fields notify only when their
+// value changes (field-by-field equality), except the open-request revisions,
+// which rise on every assignment of a value.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "App/AppModel/Model/LibraryReads.h"
+#include "App/AppModel/Model/PeopleRecords.h"
+#include "App/AppModel/Model/Screen.h"
+#include "App/AppModel/Model/SideStores.h"
+#include "App/AppModel/Model/Vault.h"
+#include "App/AppModel/Qt/AppModelEnvironment.h"
+#include "App/MeetingLifecycle/AppRoutes.h"
+#include "App/NotchPanel/RecallHandoff.h"
+
+namespace tessary::app {
+
+enum class DataOperation { exporting, deleting };
+
+class AppModel : public QObject, public lifecycle::RouteResolver {
+  Q_OBJECT
+
+ public:
+  // Steps 1-16 of creation run before this returns; the start-up load is
+  // then started on the main thread.
+  explicit AppModel(AppModelEnvironment environment, lifecycle::AppRoutes& routes = lifecycle::AppRoutes::shared(),
+                    QObject* parent = nullptr);
+  ~AppModel() override;
+
+  // --- navigation ---------------------------------------------------------
+  Screen screen() const { return screen_; }
+  void setScreen(Screen screen);
+  bool sidebarCollapsed() const { return sidebarCollapsed_; }
+  void setSidebarCollapsed(bool collapsed);
+  const std::optional<ModelGatedAction>& modelsNeeded() const { return modelsNeeded_; }
+  void setModelsNeeded(std::optional<ModelGatedAction> action);
+  const std::string& userName() const { return userName_; }
+  static std::string defaultUserName(const std::string& systemFullName);
+
+  // --- open requests ------------------------------------------------------
+  const std::optional<std::string>& requestedOpenDocID() const { return requestedOpenDocID_; }
+  const std::optional<std::string>& requestedOpenSegmentID() const { return requestedOpenSegmentID_; }
+  std::int64_t openRequestRevision() const { return openRequestRevision_; }
+  void setRequestedOpenDocID(std::optional<std::string> id);
+  void setRequestedOpenSegmentID(std::optional<std::string> id);
+  const std::optional<std::string>& requestedOpenPerson() const { return requestedOpenPerson_; }
+  void setRequestedOpenPerson(std::optional<std::string> name);
+  const std::optional<std::string>& requestedOpenPersonNodeID() const { return requestedOpenPersonNodeID_; }
+  std::int64_t personOpenRevision() const { return personOpenRevision_; }
+  void setRequestedOpenPersonNodeID(std::optional<std::string> nodeID);
+  const std::optional<RecallHandoff>& pendingChatHandoff() const { return pendingChatHandoff_; }
+  void setPendingChatHandoff(std::optional<RecallHandoff> handoff);
+  bool autoShowAddCommitment() const { return autoShowAddCommitment_; }
+  CommitmentsFilter commitmentsFilter() const { return commitmentsFilter_; }
+  std::int64_t citationValidationToken() const { return citationValidationToken_; }
+
+  // --- problem lines ------------------------------------------------------
+  enum class Problem {
+    indexing, calendar, calendarStore, commitments, peopleStore, acceptedActions, vocab, templates, reminder, dictation
+  };
+  const std::optional<std::string>& problem(Problem which) const;
+  void setProblem(Problem which, std::optional<std::string> text);
+
+  // --- library ------------------------------------------------------------
+  const std::vector<Vault::TranscriptFile>& transcripts() const { return transcripts_; }
+  const std::vector<Vault::Dictation>& dictations() const { return dictations_; }
+  const std::vector<Vault::Meeting>& meetings() const { return meetings_; }
+  const std::vector<Vault::Person>& people() const { return people_; }
+  void setPeople(std::vector<Vault::Person> people);
+  const std::vector<Vault::VocabEntry>& vocab() const { return vocab_; }
+  const std::vector<Vault::SummaryTemplate>& templates() const { return templates_; }
+  LibraryReadState libraryRead(Library library) const { return libraryReads_.state(library); }
+  std::int64_t libraryGeneration() const { return libraryReads_.generation(); }
+  // "<generation>-<authoritative>-<transcripts>-<dictations>-<meetings>".
+  std::string librarySignature() const;
+  std::int64_t recentRecordings() const { return recentRecordings_; }
+
+  QCoro::Task<> loadTranscripts();
+  QCoro::Task<> loadDictations();
+  QCoro::Task<> loadMeetings();
+  QCoro::Task<> loadReview();
+  // The start-up load; creation starts it once.
+  QCoro::Task<> loadLibraryAtStart();
+  // Finishes when the start-up load has run (for callers that must wait).
+  bool startUpLoadFinished() const { return startUpLoadFinished_; }
+
+  std::int64_t beginLibraryRead(Library library);
+  void finishLibraryRead(Library library, std::int64_t epoch, std::optional<std::string> failure);
+
+  // --- side stores --------------------------------------------------------
+  const StringDictionary& titleOverrides() const { return titleOverrides_; }
+  bool titleOverridesUnreadable() const { return titleOverridesUnreadable_; }
+  void reloadTitleOverrides();
+  const StringDictionary& acceptedActions() const { return acceptedActions_; }
+  bool acceptedActionsUnreadable() const { return acceptedActionsUnreadable_; }
+  const StringDictionary& eventNotes() const { return eventNotes_; }
+  bool eventNotesUnreadable() const { return eventNotesUnreadable_; }
+  const std::vector<StringDictionary>& userEventStore() const { return userEventStore_; }
+  bool userEventsUnreadable() const { return userEventsUnreadable_; }
+  const std::map<std::string, std::int64_t>& speakerCounts() const { return speakerCounts_; }
+  const PersonStores& personStores() const { return personStores_; }
+  void loadPersonStores();
+
+  // --- calendar state read by routes ---------------------------------------
+  bool calendarEventsAuthoritative() const { return calendarEventsAuthoritative_; }
+  void setCalendarEventsAuthoritative(bool value);
+  bool calendarRefreshInFlight() const { return calendarRefreshInFlight_; }
+  void setCalendarRefreshInFlight(bool value);
+  struct CalendarRouteRequest {
+    std::string id;
+    std::string route;
+    enum class Intent { open, startScribe } intent = Intent::open;
+    friend bool operator==(const CalendarRouteRequest&, const CalendarRouteRequest&) = default;
+  };
+  const std::optional<CalendarRouteRequest>& pendingCalendarRequest() const { return pendingCalendarRequest_; }
+
+  // --- search (the parts routes need) --------------------------------------
+  bool searchActive() const { return searchActive_; }
+  void setSearchActive(bool active);
+  void clearSearch();
+
+  // --- routes ---------------------------------------------------------------
+  lifecycle::RouteResolution resolveRoute(const lifecycle::RouteDestination& destination) override;
+  void openRoute(const lifecycle::RouteDestination& destination) override { applyRoute(destination); }
+  void applyRoute(const lifecycle::RouteDestination& destination);
+  RecordingLocation locateRecording(const std::string& documentID) const;
+  QCoro::Task<> verifyCitedPassage(std::string documentID, std::string segmentID, std::int64_t token);
+
+  // --- whole-library operation ---------------------------------------------
+  const std::optional<DataOperation>& dataOperation() const { return dataOperation_; }
+  bool isExporting() const { return dataOperation_ == DataOperation::exporting; }
+  bool isDeletingAllData() const { return dataOperation_ == DataOperation::deleting; }
+
+ Q_SIGNALS:
+  void screenChanged();
+  void sidebarCollapsedChanged();
+  void modelsNeededChanged();
+  void userNameChanged();
+  void openRequestChanged();
+  void personOpenRequestChanged();
+  void pendingChatHandoffChanged();
+  void pendingCalendarRequestChanged();
+  void problemChanged(tessary::app::AppModel::Problem which);
+  void transcriptsChanged();
+  void dictationsChanged();
+  void meetingsChanged();
+  void peopleChanged();
+  void libraryReadsChanged();
+  void libraryGenerationChanged();
+  void recentRecordingsChanged();
+  void searchActiveChanged();
+  void calendarStateChanged();
+  void dataOperationChanged();
+  void startUpLoadDone();
+
+ private:
+  void requireMainThread() const;
+  void applyLaunchOptions();
+  void readCalendarSideStores();
+  template <class Row>
+  QCoro::Task<> loadRecordings(Library library);
+  std::string rowID(std::map<std::string, std::string>& ids, const std::string& documentID);
+  std::optional<std::string> readOutputText(const std::string& path) const;
+  void publishRows(Library library, void* rows);
+
+  AppModelEnvironment env_;
+  lifecycle::AppRoutes& routes_;
+
+  Screen screen_ = Screen::review;
+  bool sidebarCollapsed_ = false;
+  std::optional<ModelGatedAction> modelsNeeded_;
+  std::string userName_;
+
+  std::optional<std::string> requestedOpenDocID_, requestedOpenSegmentID_;
+  std::int64_t openRequestRevision_ = 0;
+  std::optional<std::string> requestedOpenPerson_, requestedOpenPersonNodeID_;
+  std::int64_t personOpenRevision_ = 0;
+  std::optional<RecallHandoff> pendingChatHandoff_;
+  bool autoShowAddCommitment_ = false;
+  std::optional<CalendarRouteRequest> pendingCalendarRequest_;
+  CommitmentsFilter commitmentsFilter_ = CommitmentsFilter::all;
+  std::int64_t citationValidationToken_ = 0;
+
+  std::map<Problem, std::optional<std::string>> problems_;
+
+  std::vector<Vault::TranscriptFile> transcripts_;
+  std::vector<Vault::Dictation> dictations_;
+  std::vector<Vault::Meeting> meetings_;
+  std::vector<Vault::Person> people_;
+  std::vector<Vault::VocabEntry> vocab_;
+  std::vector<Vault::SummaryTemplate> templates_;
+  bool vocabUnreadable_ = false, templatesUnreadable_ = false;
+  LibraryReads libraryReads_;
+  std::map<std::string, std::string> rowIDForDoc_, meetingRowID_, dictRowID_;
+  std::int64_t recentRecordings_ = 0;
+
+  StringDictionary titleOverrides_;
+  bool titleOverridesUnreadable_ = false;
+  std::map<std::string, std::int64_t> speakerCounts_;
+  StringDictionary acceptedActions_;
+  bool acceptedActionsUnreadable_ = false;
+  PersonStores personStores_;
+  StringDictionary eventNotes_;
+  bool eventNotesUnreadable_ = false;
+  std::vector<StringDictionary> userEventStore_;
+  bool userEventsUnreadable_ = false;
+  std::vector<Vault::Event> baseEvents_;
+
+  bool calendarEventsAuthoritative_ = false;
+  bool calendarRefreshInFlight_ = false;
+
+  bool searchActive_ = false;
+  std::optional<std::string> activeSearchID_;
+
+  std::optional<DataOperation> dataOperation_;
+  bool startUpLoadFinished_ = false;
+};
+
+}  // namespace tessary::app

@@ -1,0 +1,110 @@
+// What the application model is built from: the folders, the user's stored
+// name, the launch arguments, the index, and the seams of areas that live
+// elsewhere (people, calendar, reminders, templates, vocabulary, deletion
+// retry, row helpers). Every seam may be left empty; the model then skips it.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "App/AppModel/Model/Vault.h"
+#include "Core/Domain/Document.h"
+#include "Core/Domain/Output.h"
+#include "Core/Domain/Segment.h"
+#include "Storage/Graph/GraphRecords.h"
+
+namespace tessary {
+class IndexDatabase;
+}
+
+namespace tessary::app {
+
+// A store's content as its owner read it.
+template <class T>
+struct StoreLoad {
+  T value{};
+  bool unreadable = false;
+  std::optional<std::string> problem;
+};
+
+struct DictationProcessing {
+  std::string processed;
+  std::string mode;
+  std::optional<std::string> templateID;
+};
+
+struct LatestSummary {
+  std::string text;
+  bool isClinical = false;
+};
+
+// The row helpers of the document operations.
+struct LibraryRowHelpers {
+  std::function<std::vector<Vault::Line>(const std::vector<Segment>&)> transcriptLines;
+  std::function<std::optional<Vault::ActionItem>(const Node&, const std::vector<Provenance>&,
+                                                 const std::set<std::string>& segmentIDs,
+                                                 const std::vector<Segment>&)>
+      transcriptActionItem;
+  std::function<std::optional<Vault::ActionItem>(const Node&, const std::vector<Provenance>&,
+                                                 const std::set<std::string>& segmentIDs)>
+      meetingActionItem;
+  // The newest summary output's text; `readText` reads an output's file
+  // (confined to the vault) or gives none.
+  std::function<LatestSummary(const std::vector<Output>&,
+                              const std::function<std::optional<std::string>(const std::string& path)>& readText)>
+      latestSummary;
+  std::function<DictationProcessing(const std::vector<Output>&,
+                                    const std::function<std::optional<std::string>(const std::string& path)>& readText)>
+      dictationProcessing;
+  std::function<std::pair<std::string, std::string>(const Document&)> dictationSource;  // app, icon
+  std::function<std::string(const std::string& title, const std::string& raw)> dictationTitle;
+  std::function<std::string(double seconds)> formatMinutesSeconds;
+};
+
+struct AppModelSeams {
+  // Installs the manual-title and indexing failure hooks; each calls `report`
+  // with the sentence to show.
+  std::function<void(std::function<void(const std::string&)> report)> installIndexingFailureHooks;
+  std::function<StoreLoad<std::vector<Vault::VocabEntry>>()> loadVocabulary;
+  std::function<StoreLoad<std::vector<Vault::SummaryTemplate>>()> loadTemplates;
+  // Reads the calendar settings; true when they were unreadable.
+  std::function<bool()> loadCalendarSettings;
+  std::function<void()> readCalendarAuthorization;
+  std::function<std::map<std::string, std::int64_t>()> loadSpeakerCounts;
+  std::function<void()> removeSeededExampleRecord;
+  std::function<void()> rebuildEvents;
+  // Start-up load steps of other areas.
+  std::function<QCoro::Task<>()> resumePendingPersonOps;
+  std::function<QCoro::Task<>()> bootstrapMeetingReminders;
+  std::function<QCoro::Task<>()> loadCommitments;
+  std::function<QCoro::Task<>()> loadPeople;
+  // Phrases of what earlier deletions left behind.
+  std::function<QCoro::Task<std::vector<std::string>>()> retryPendingDeletionCleanup;
+  std::function<QCoro::Task<>(std::string query)> runSearch;
+};
+
+struct AppModelEnvironment {
+  std::filesystem::path supportDirectory;
+  std::filesystem::path vaultRoot;  // output files are read only inside it
+  std::shared_ptr<IndexDatabase> index;
+  // The "me.name" preference when the key holds text.
+  std::optional<std::string> storedUserName;
+  // The system's full name of the user (passwd GECOS).
+  std::string systemFullName;
+  std::vector<std::string> arguments;
+  LibraryRowHelpers rows;
+  AppModelSeams seams;
+};
+
+// The full name in the password database's GECOS field (up to the first comma).
+std::string systemFullName();
+
+}  // namespace tessary::app

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <memory>
 
@@ -49,6 +51,14 @@ TEST_F(FontRegistryTest, DisplayFallsBackToTheDebianSerifForTheWholeText) {
   EXPECT_EQ(fonts.display(20, 500).family(), QStringLiteral("Newsreader"));
   EXPECT_EQ(fonts.heroTitle().weight(), QFont::Medium);
   EXPECT_NEAR(fonts.tracked(fonts.sectionLabel(), 1.71).letterSpacing(), 1.71, 1.0 / 64);  // Qt keeps 1/64 px
+}
+
+TEST_F(FontRegistryTest, UiFaceHasDigitsOfEqualWidth) {
+  // Type styles with "mono" rely on this: the UI face needs no font feature.
+  const QFontMetricsF metrics(QFont(QString::fromLatin1(kUiFamily), 13));
+  const double one = metrics.horizontalAdvance(QLatin1Char('1'));
+  for (char digit = '0'; digit <= '9'; ++digit) EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), one);
+  EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(kUiFamily))).family(), QString::fromLatin1(kUiFamily));
 }
 
 TEST_F(FontRegistryTest, UnloadableFilesAreReportedOnceAndSkipped) {

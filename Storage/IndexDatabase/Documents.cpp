@@ -56,6 +56,19 @@ void IndexDatabase::upsert(const Document& document) {
   });
 }
 
+std::optional<Document> IndexDatabase::updateTitle(const DocumentID& id, const std::string& title,
+                                                   const std::optional<Date>& updatedAt) {
+  return write("updateTitle", [&](sqlite::Connection& db) -> std::optional<Document> {
+    auto stored = readDocument(db, id);
+    if (!stored) return std::nullopt;
+    stored->title = title;
+    if (updatedAt) stored->updatedAt = *updatedAt;
+    db.run("UPDATE documents SET json = ?, updated_at = ?, source_generation = source_generation + 1 WHERE id = ?",
+           json::encodeText(*stored), stored->updatedAt.unixSeconds(), id);
+    return stored;
+  });
+}
+
 std::optional<Document> IndexDatabase::document(const DocumentID& id) {
   try {
     return read([&](sqlite::Connection& db) { return readDocument(db, id); });

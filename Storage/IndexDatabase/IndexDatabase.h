@@ -127,6 +127,11 @@ class IndexDatabase {
   // Inserts or replaces the document (keeping the first created_at) and
   // advances its generation.
   void upsert(const Document& document);
+  // Changes only the stored title (and `updatedAt` when given) of an existing
+  // row and advances its generation; absent, with nothing written, when there
+  // is no row. Hook "updateTitle".
+  std::optional<Document> updateTitle(const DocumentID& id, const std::string& title,
+                                      const std::optional<Date>& updatedAt = std::nullopt);
   // Absent for no row and for any failure.
   std::optional<Document> document(const DocumentID& id);
   // Absent for no row; a failed read or decoding throws. Hook "documentRead".

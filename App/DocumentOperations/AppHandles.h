@@ -1,0 +1,40 @@
+// What the document operations need of neighbours that other issues build:
+// the memory indexer, the delegate's capture-busy probe and the
+// required-models check.
+// Each is one process-wide handle, installed once at launch; a handle that
+// was never installed answers the safe default stated beside it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Core/Domain/Identifiers.h"
+
+namespace tessary::docops {
+
+struct AppHandles {
+  // Indexes a recording for search now and waits; its failures stay on its
+  // own retry list. Not installed: nothing is indexed.
+  std::function<void(const DocumentID&)> indexDocument;
+  // Whether a meeting, dictation, recall or spoken command uses the capture
+  // device while nobody holds the owner. Not installed: false.
+  std::function<bool()> captureBusy;
+  // Whether the models a generating operation needs are present. Not
+  // installed: true.
+  std::function<bool()> requiredModelsReady;
+};
+
+// Installs the handles (replacing earlier ones); call at launch and in tests.
+void installAppHandles(AppHandles handles);
+// A copy of the installed handles.
+AppHandles appHandles();
+
+// Helpers over the handles with their defaults.
+void indexDocument(const DocumentID& documentID);
+bool captureBusy();
+bool requiredModelsReady();
+
+}  // namespace tessary::docops

@@ -1,0 +1,40 @@
+// How the document operations reach the application model's state: its
+// lists, problem lines, busy ids and side-store copies. Every call runs on the
+// model's thread (the model's implementation hops there and waits); the
+// operations themselves run off it and never touch the model any other way.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tessary::docops {
+
+class DocumentModel {
+ public:
+  virtual ~DocumentModel() = default;
+
+  // MARK: Problem lines
+
+  virtual void setIndexingProblem(const std::optional<std::string>& text) = 0;
+  // A new action problem (new id) with `message`; `indexingProblem` gets the same message.
+  virtual void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
+                                   const std::optional<std::string>& owner) = 0;
+  virtual void setDictationProblem(const std::optional<std::string>& text) = 0;
+
+  // MARK: Rows and titles
+
+  struct RenamedRow {
+    std::optional<std::string> docID;  // none for a row without a stored recording
+  };
+  // Finds the row by id in dictations, then meetings, then transcripts, shows
+  // it under `title` and publishes that list; none when no list holds it.
+  virtual std::optional<RenamedRow> renameRow(const std::string& rowID, const std::string& title) = 0;
+  virtual bool titleOverridesUnreadable() = 0;
+  // Replaces the model's copy of the manual titles (the flag cleared).
+  virtual void setTitleOverrides(const std::map<std::string, std::string>& titles) = 0;
+  // Tells the daily review that its sources changed.
+  virtual void reviewSourceChanged() = 0;
+};
+
+}  // namespace tessary::docops

@@ -1,0 +1,17 @@
+#include "App/DesignSystem/KitTextQml.h"
+
+#include "App/DesignSystem/Tokens/KitText.h"
+#include "Core/Text/Text.h"
+
+namespace tessary::design {
+
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+QString TYText::upper(const QString& text) const { return q(text::uppercased(text.toStdString())); }
+QString TYText::initials(const QString& name) const { return q(kitInitials(name.toStdString())); }
+QString TYText::avatarInitials(const QString& name) const { return q(kitAvatarInitials(name.toStdString())); }
+QString TYText::gutter(qint64 n) const { return q(gutterText(n)); }
+
+}  // namespace tessary::design

@@ -1,0 +1,24 @@
+// The kit's derived texts for QML: `TYText.upper(text)`, `TYText.initials(name)`,
+// `TYText.avatarInitials(name)`, `TYText.gutter(n)`.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace tessary::design {
+
+class TYText : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(TYText)
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE QString upper(const QString& text) const;
+  Q_INVOKABLE QString initials(const QString& name) const;
+  Q_INVOKABLE QString avatarInitials(const QString& name) const;
+  Q_INVOKABLE QString gutter(qint64 n) const;
+};
+
+}  // namespace tessary::design

@@ -1,0 +1,35 @@
+#include "App/DesignSystem/Tokens/KitText.h"
+
+#include <cstdio>
+
+#include "Core/Text/Text.h"
+
+namespace tessary::design {
+
+std::string kitInitials(std::string_view name) {
+  std::string initials;
+  int taken = 0;
+  std::size_t at = 0;
+  while (taken < 2 && at < name.size()) {
+    const std::size_t end = std::min(name.find(' ', at), name.size());
+    if (end > at) {
+      initials += text::uppercased(text::graphemePrefix(name.substr(at, end - at), 1));
+      ++taken;
+    }
+    at = end + 1;
+  }
+  return initials;
+}
+
+std::string kitAvatarInitials(std::string_view name) {
+  std::string initials = kitInitials(name);
+  return initials.empty() ? "?" : initials;
+}
+
+std::string gutterText(long long n) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02lld", n);
+  return buffer;
+}
+
+}  // namespace tessary::design

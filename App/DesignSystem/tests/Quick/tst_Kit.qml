@@ -1,0 +1,117 @@
+import QtQuick
+import QtTest
+import Tessary.DesignSystem
+
+Item {
+    id: root
+    width: 600
+    height: 400
+
+    Component { id: primary; TYPrimaryButton {} }
+    Component { id: secondary; TYSecondaryButton {} }
+    Component { id: ghost; TYGhostButton {} }
+    Component { id: toggle; TYToggle {} }
+    Component { id: segmented; TYSegmented {} }
+    Component { id: checkbox; TYCheckbox { x: 100; y: 100 } }
+    Component { id: avatar; TYAvatar {} }
+    Component { id: pill; TYPill {} }
+    Component { id: gutter; TYGutter {} }
+    Component { id: kicker; TYMetaKicker {} }
+    Component { id: tab; TYTab {} }
+    Component { id: listRow; TYListRow { width: 300; Rectangle { width: 50; height: 20 } } }
+    Component { id: displayHeader; TYDisplayHeader { width: 300 } }
+
+    Component { id: spyComponent; SignalSpy {} }
+
+    TestCase {
+        name: "Kit"
+        when: windowShown
+
+        function test_buttonsAreThirtyHighAndGrowWithTheirTitle() {
+            for (const component of [primary, secondary, ghost]) {
+                const brief = createTemporaryObject(component, root, { title: "Go" })
+                const lengthy = createTemporaryObject(component, root, { title: "Export everything now" })
+                compare(brief.height, 30)
+                compare(lengthy.height, 30)
+                verify(lengthy.width > brief.width)
+                compare(lengthy.Accessible.name, "Export everything now")
+            }
+            const plain = createTemporaryObject(primary, root, { title: "Go" })
+            const withIcon = createTemporaryObject(primary, root, { title: "Go", symbol: "mic" })
+            verify(withIcon.width > plain.width)
+        }
+
+        function test_toggleAsksTheCallerAndFollowsItsValue() {
+            const control = createTemporaryObject(toggle, root, { isOn: false })
+            const spy = createTemporaryObject(spyComponent, root, { target: control, signalName: "toggled" })
+            mouseClick(control)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], true)
+            verify(!control.isOn)           // the caller owns the value
+            compare(control.Accessible.description, "Off")
+            const knob = findChild(control, "knob")
+            compare(knob.x, 2)
+            control.isOn = true
+            tryCompare(knob, "x", 22)
+            compare(control.Accessible.description, "On")
+        }
+
+        function test_segmentedWritesTheClickedValue() {
+            const options = [{ value: "a", label: "All" }, { value: "o", label: "Open" }, { value: "o", label: "Again" }]
+            const control = createTemporaryObject(segmented, root, { options: options, selection: "x" })
+            compare(control.height, 26)
+            verify(!findChild(control, "segment0").selected)
+            const spy = createTemporaryObject(spyComponent, root, { target: control, signalName: "chosen" })
+            mouseClick(findChild(control, "segment1"))
+            compare(spy.signalArguments[0][0], "o")
+            control.selection = "o"
+            verify(findChild(control, "segment1").selected)
+            verify(findChild(control, "segment2").selected)
+            const empty = createTemporaryObject(segmented, root, { options: [] })
+            compare(empty.width, 0)
+            compare(empty.height, 0)
+        }
+
+        function test_checkboxAnswersClicksBesideItsBox() {
+            const control = createTemporaryObject(checkbox, root, { done: false })
+            compare(control.width, 20)
+            const spy = createTemporaryObject(spyComponent, root, { target: control, signalName: "clicked" })
+            mouseClick(control, -4, 10)
+            compare(spy.count, 1)
+            const hit = findChild(control, "hitArea")
+            compare(hit.Accessible.name, "Mark as done")
+            control.done = true
+            compare(hit.Accessible.name, "Mark as not done")
+            compare(hit.Accessible.description, "Done")
+        }
+
+        function test_initialsNumbersAndUpperCase() {
+            compare(findChild(createTemporaryObject(avatar, root, { name: "" }), "initials").text, "?")
+            compare(findChild(createTemporaryObject(avatar, root, { name: "ada byron lovelace" }), "initials").text, "AB")
+            compare(findChild(createTemporaryObject(pill, root, { name: "   " }), "initials").text, "")
+            compare(createTemporaryObject(gutter, root, { n: 7 }).text, "07")
+            compare(createTemporaryObject(kicker, root, { label: "straße" }).text, "STRASSE")
+        }
+
+        function test_tabAndListRowSelection() {
+            const on = createTemporaryObject(tab, root, { title: "Open", selected: true })
+            const off = createTemporaryObject(tab, root, { title: "Open", selected: false })
+            compare(on.height, off.height)
+            verify(on.Accessible.selected)
+
+            const row = createTemporaryObject(listRow, root, { selected: false })
+            compare(row.height, 20 + 28)
+            compare(findChild(row, "selectionBar").opacity, 0)
+            row.selected = true
+            tryCompare(findChild(row, "selectionBar"), "opacity", 1)
+        }
+
+        function test_displayHeaderWrapsLongTitles() {
+            const brief = createTemporaryObject(displayHeader, root, { eyebrow: "today", title: "Plan" })
+            const lengthy = createTemporaryObject(displayHeader, root,
+                { eyebrow: "today", title: "A very long title that cannot possibly fit on one line here" })
+            verify(lengthy.height > brief.height)
+            compare(findChild(lengthy, "title").Accessible.role, Accessible.Heading)
+        }
+    }
+}

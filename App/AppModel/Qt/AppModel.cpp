@@ -328,16 +328,6 @@ std::string AppModel::rowID(std::map<std::string, std::string>& ids, const std::
   return it->second;
 }
 
-std::optional<std::string> AppModel::readOutputText(const std::string& path) const {
-  // An output path comes from the index: it is read only inside the vault.
-  try {
-    const fs::path confined = files::confinedPath(env_.vaultRoot, path);
-    return text::trimmingWhitespaceAndNewlines(files::readFile(confined));
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 namespace {
 
 // What one document's read brings back from the pool.
@@ -388,7 +378,8 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
   const std::int64_t epoch = beginLibraryRead(library);
   const auto index = env_.index;
   const auto rows = env_.rows;
-  const fs::path vaultRoot = env_.vaultRoot;
+  std::set<std::string> accepted;
+  for (const auto& [key, value] : acceptedActions_) accepted.insert(key);
 
   std::optional<std::string> failure;
   std::vector<DocumentID> ids;
@@ -430,7 +421,7 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
   for (const DocumentID& id : ids) {
     std::optional<DocumentRead> read;
     try {
-      auto task = onPool([index, id, label, rows, vaultRoot, kind]() -> std::optional<DocumentRead> {
+      auto task = onPool([index, id, label, rows, kind]() -> std::optional<DocumentRead> {
         auto document = index->documentStrict(id);
         if (!document) return std::nullopt;
         if (document->id != id) throw LibraryReadError(id.rawValue(), document->id.rawValue());
@@ -441,17 +432,10 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
         } catch (const std::exception& error) {
           log::line("[" + label + "] outputs for " + id.rawValue() + " could not be read: " + error.what());
         }
-        const auto readText = [&vaultRoot](const std::string& path) -> std::optional<std::string> {
-          try {
-            return text::trimmingWhitespaceAndNewlines(files::readFile(files::confinedPath(vaultRoot, path)));
-          } catch (...) {
-            return std::nullopt;
-          }
-        };
         if (kind == DocumentKind::dictation) {
-          if (rows.dictationProcessing) r.processing = rows.dictationProcessing(r.outputs, readText);
+          if (rows.dictationProcessing) r.processing = rows.dictationProcessing(r.outputs);
         } else if (rows.latestSummary) {
-          r.summary = rows.latestSummary(r.outputs, readText);
+          r.summary = rows.latestSummary(r.outputs);
         }
         return r;
       });
@@ -491,9 +475,10 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
       for (const Node& node : commitmentNodes) {
         std::optional<Vault::ActionItem> item;
         if constexpr (kind == DocumentKind::meeting) {
-          if (rows.meetingActionItem) item = rows.meetingActionItem(node, provenance, segmentIDs);
+          if (rows.meetingActionItem) item = rows.meetingActionItem(node, provenance, segmentIDs, accepted);
         } else {
-          if (rows.transcriptActionItem) item = rows.transcriptActionItem(node, provenance, segmentIDs, read->segments);
+          if (rows.transcriptActionItem)
+            item = rows.transcriptActionItem(node, provenance, segmentIDs, read->segments, accepted);
         }
         if (item) actions.push_back(std::move(*item));
       }

@@ -174,8 +174,6 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   template <class Row>
   QCoro::Task<> loadRecordings(Library library);
   std::string rowID(std::map<std::string, std::string>& ids, const std::string& documentID);
-  std::optional<std::string> readOutputText(const std::string& path) const;
-  void publishRows(Library library, void* rows);
 
   AppModelEnvironment env_;
   lifecycle::AppRoutes& routes_;

@@ -46,27 +46,25 @@ struct LatestSummary {
   bool isClinical = false;
 };
 
-// The row helpers of the document operations.
+// The row helpers of the document operations; `standard()` binds them.
 struct LibraryRowHelpers {
   std::function<std::vector<Vault::Line>(const std::vector<Segment>&)> transcriptLines;
   std::function<std::optional<Vault::ActionItem>(const Node&, const std::vector<Provenance>&,
                                                  const std::set<std::string>& segmentIDs,
-                                                 const std::vector<Segment>&)>
+                                                 const std::vector<Segment>&, const std::set<std::string>& accepted)>
       transcriptActionItem;
   std::function<std::optional<Vault::ActionItem>(const Node&, const std::vector<Provenance>&,
-                                                 const std::set<std::string>& segmentIDs)>
+                                                 const std::set<std::string>& segmentIDs,
+                                                 const std::set<std::string>& accepted)>
       meetingActionItem;
-  // The newest summary output's text; `readText` reads an output's file
-  // (confined to the vault) or gives none.
-  std::function<LatestSummary(const std::vector<Output>&,
-                              const std::function<std::optional<std::string>(const std::string& path)>& readText)>
-      latestSummary;
-  std::function<DictationProcessing(const std::vector<Output>&,
-                                    const std::function<std::optional<std::string>(const std::string& path)>& readText)>
-      dictationProcessing;
+  // The newest summary's text (its file read only inside the vault).
+  std::function<LatestSummary(const std::vector<Output>&)> latestSummary;
+  std::function<DictationProcessing(const std::vector<Output>&)> dictationProcessing;
   std::function<std::pair<std::string, std::string>(const Document&)> dictationSource;  // app, icon
   std::function<std::string(const std::string& title, const std::string& raw)> dictationTitle;
   std::function<std::string(double seconds)> formatMinutesSeconds;
+
+  static LibraryRowHelpers standard();
 };
 
 struct AppModelSeams {
@@ -93,14 +91,13 @@ struct AppModelSeams {
 
 struct AppModelEnvironment {
   std::filesystem::path supportDirectory;
-  std::filesystem::path vaultRoot;  // output files are read only inside it
   std::shared_ptr<IndexDatabase> index;
   // The "me.name" preference when the key holds text.
   std::optional<std::string> storedUserName;
   // The system's full name of the user (passwd GECOS).
   std::string systemFullName;
   std::vector<std::string> arguments;
-  LibraryRowHelpers rows;
+  LibraryRowHelpers rows = LibraryRowHelpers::standard();
   AppModelSeams seams;
 };
 

@@ -79,7 +79,7 @@ TEST_F(ModelFixture, AnOvertakenLoadNeitherPublishesNorChangesTheState) {
   bool release = false;
   int reads = 0;
   auto env = environment();
-  env.rows.latestSummary = [&](const std::vector<Output>&, const auto&) {
+  env.rows.latestSummary = [&](const std::vector<Output>&) {
     std::unique_lock lock(mutex);
     if (++reads == 1) released.wait(lock, [&] { return release; });
     return LatestSummary{};

@@ -67,7 +67,7 @@ TEST_F(ModelFixture, UnreadableStoresAtStartPauseTheirWritesAndSayWhy) {
   EXPECT_TRUE(model.personStores().notesUnreadable);
   EXPECT_FALSE(model.eventNotesUnreadable());
   waitForStartUp();
-  EXPECT_EQ(files::readFile(root_ / "support" / "accepted_actions.json"), "nope");
+  EXPECT_EQ(files::readFile(support() / "accepted_actions.json"), "nope");
 
   put("event_notes.json", "{\"k\": 3}");
   put("title_overrides.json", "{\"d\":\"T\"}");

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "App/AppModel/Qt/AppModel.h"
-#include "App/Shell/Rules/SupportPaths.h"
+#include "App/DocumentOperations/AppStores.h"
 #include "Core/Files/AtomicFile.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 
@@ -25,36 +25,25 @@ class ModelFixture : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("tessary-appmodel-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
-    fs::create_directories(root_ / "support");
-    shell::setSupportDirectoryOverride(root_ / "support");
-    index_ = std::make_shared<IndexDatabase>(root_ / "index.sqlite");
+    fs::create_directories(root_ / "xdg");
+    ::setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+    // The library is a throwaway vault: index, Markdown files and support folder inside it.
+    ASSERT_TRUE(docops::AppStores::setUpScratchVault(root_ / "vault"));
+    index_ = docops::AppStores::index();
   }
   void TearDown() override {
     IndexDatabase::clearFaultInjector();
     model_.reset();
     index_.reset();
-    shell::setSupportDirectoryOverride(std::nullopt);
     fs::remove_all(root_);
   }
 
   AppModelEnvironment environment(std::vector<std::string> arguments = {}) {
     AppModelEnvironment env;
-    env.supportDirectory = root_ / "support";
-    env.vaultRoot = root_;
+    env.supportDirectory = support();
     env.index = index_;
     env.systemFullName = "Ada Lovelace";
     env.arguments = std::move(arguments);
-    env.rows.formatMinutesSeconds = [](double s) {
-      const long whole = s < 0 ? 0 : long(s + 0.5);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%ld:%02ld", whole / 60, whole % 60);
-      return std::string(buf);
-    };
-    env.rows.transcriptLines = [](const std::vector<Segment>& segments) {
-      std::vector<Vault::Line> lines;
-      for (const auto& s : segments) lines.push_back(Vault::Line{.text = s.text, .segIDs = {s.id.rawValue()}});
-      return lines;
-    };
     return env;
   }
 
@@ -88,7 +77,11 @@ class ModelFixture : public ::testing::Test {
     return doc;
   }
 
-  void put(std::string_view name, std::string_view bytes) { files::writeFileAtomically(root_ / "support" / name, bytes); }
+  fs::path support() const { return root_ / "vault" / "support"; }
+  void put(std::string_view name, std::string_view bytes) {
+    files::createDirectories(support());
+    files::writeFileAtomically(support() / name, bytes);
+  }
 
   fs::path root_;
   std::shared_ptr<IndexDatabase> index_;

@@ -1,0 +1,92 @@
+#include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
+
+#include <chrono>
+
+#include "App/ContentServices/LiveAudioDecoder.h"
+#include "App/DiagnosticCommands/Composition/RecordingFile.h"
+#include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
+#include "App/DiagnosticCommands/Verbs/FileVerbs.h"
+#include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/LiveDocumentStore.h"
+#include "App/DocumentOperations/Wiring.h"
+#include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "Inference/Router/EngineRouter.h"
+#include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
+
+namespace tessary::headless {
+namespace {
+
+class RouterChoosing final : public EngineChoosing {
+ public:
+  explicit RouterChoosing(std::shared_ptr<inference::LanguageEngine> gemma)
+      : router_(std::dynamic_pointer_cast<inference::GemmaEngine>(gemma)) {}
+
+  std::shared_ptr<inference::LanguageEngine> engine(const InferenceTask& task, const EnginePrefs& prefs) override {
+    return router_.engine(task, prefs);
+  }
+
+ private:
+  inference::EngineRouter router_;
+};
+
+Date now() { return Date::fromSystemClock(std::chrono::system_clock::now()); }
+
+ContentServiceBindings contentBindings(const MainThreadHost& host) {
+  ContentServiceBindings bindings;
+  bindings.sharedGemmaEngine = [] { return std::shared_ptr<inference::LanguageEngine>(live::sharedGemmaEngine()); };
+  bindings.makeRouter = [](std::shared_ptr<inference::LanguageEngine> gemma) {
+    return std::shared_ptr<EngineChoosing>(std::make_shared<RouterChoosing>(std::move(gemma)));
+  };
+  bindings.runOnMainThread = host.runOnMain;
+  bindings.supportDirectoryOverride = [] { return shell::supportDirectoryOverride(); };
+  bindings.now = now;
+  return ContentServiceBindings::withLinuxSpeech(docops::withDocumentStore(std::move(bindings)));
+}
+
+}  // namespace
+
+HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
+  HeadlessServices services;
+  services.index = [] { return docops::AppStores::index(); };
+  services.documentStore = [] { return std::shared_ptr<DocumentStore>(docops::AppStores::documentStore()); };
+  services.content = std::make_shared<const ContentServices>(contentBindings(host));
+  services.decodeFile = [](const std::filesystem::path& path) { return LiveAudioDecoder().decodeFile(path); };
+  services.transcribeWithSystemSpeech = [](const PCMBuffer& buffer, const DocumentID& id) {
+    return SpeechAnalyzerTranscriber().transcribeBatch(buffer, id, std::nullopt);
+  };
+  services.vocabulary = [] { return vocabulary::currentVocabularySnapshot(); };
+  services.writeRecording = [](std::span<const float> samples, const DocumentID& id) {
+    return writeRecordingFile(samples, docops::LiveDocumentStore::savedRecording(id));
+  };
+  services.indexDocument = [](const DocumentID& id) { docops::indexDocument(id); };
+  services.now = now;
+  return services;
+}
+
+HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
+  HeadlessEnvironment environment;
+  environment.host = host;
+  environment.useScratchVault = [](const std::filesystem::path& folder) {
+    docops::AppStores::useScratchVault(folder);
+  };
+  environment.shutdownGemmaEngine = [](double seconds) {
+    if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->shutdown(seconds);
+  };
+
+  const auto services = std::make_shared<const HeadlessServices>(makeHeadlessServices(host));
+  auto& handlers = environment.handlers;
+  handlers.search = [services](const Value& query) { runSearch(query, *services); };
+  handlers.facts = [services] { runFacts(*services); };
+  handlers.meetingFile = [services](const Arguments& arguments) { runMeetingFile(arguments, *services); };
+  return environment;
+}
+
+void runHeadlessCommandLine(const Arguments& arguments, const MainThreadHost& host) {
+  headlessVerbTask(arguments, makeHeadlessEnvironment(host));
+}
+
+}  // namespace tessary::headless

@@ -1,0 +1,49 @@
+// The services the diagnostic verbs drive, as one value: the composition of a
+// headless run binds the application's real ones; in-process tests bind a
+// scripted engine and a temporary library.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "App/ContentServices/ContentServices.h"
+#include "Core/Base/Date.h"
+#include "Core/Domain/Identifiers.h"
+#include "Core/Domain/PCM.h"
+#include "Core/Domain/Segment.h"
+#include "Inference/Engine/LanguageEngine.h"
+#include "Modes/Vocabulary/Vocabulary.h"
+#include "Pipelines/Ports/DocumentStore.h"
+
+namespace tessary {
+class IndexDatabase;
+}
+
+namespace tessary::headless {
+
+struct HeadlessServices {
+  // The process-wide index database and a document store over the library.
+  std::function<std::shared_ptr<IndexDatabase>()> index;
+  std::function<std::shared_ptr<DocumentStore>()> documentStore;
+  // The pipelines, the shared Gemma engine and the main thread.
+  std::shared_ptr<const ContentServices> content;
+  // A whole audio file as one 16 kHz mono buffer.
+  std::function<PCMBuffer(const std::filesystem::path&)> decodeFile;
+  // The system speech recogniser over a whole buffer, in the user's locale.
+  std::function<std::vector<Segment>(const PCMBuffer&, const DocumentID&)> transcribeWithSystemSpeech;
+  // The user's vocabulary as saved now.
+  std::function<VocabularySnapshot()> vocabulary;
+  // Saves a recording as "audio/<id>.wav" in the support folder; returns its path.
+  std::function<std::filesystem::path(std::span<const float>, const DocumentID&)> writeRecording;
+  // Indexes a document for search now; its outcome stays with the indexer.
+  std::function<void(const DocumentID&)> indexDocument;
+  std::function<Date()> now;
+
+  std::shared_ptr<inference::LanguageEngine> gemma() const { return content->bindings().sharedGemmaEngine(); }
+  void onMain(const std::function<void()>& work) const { content->bindings().runOnMainThread(work); }
+};
+
+}  // namespace tessary::headless

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Inference/Engine/LanguageEngine.h"
+
 namespace tessary::docops {
 namespace {
 
@@ -40,6 +42,15 @@ bool captureBusy() {
 bool requiredModelsReady() {
   auto handles = appHandles();
   return handles.requiredModelsReady ? handles.requiredModelsReady() : true;
+}
+
+}  // namespace tessary::docops
+
+namespace tessary::docops {
+
+std::shared_ptr<inference::LanguageEngine> sharedGemmaEngine() {
+  auto handles = appHandles();
+  return handles.sharedGemmaEngine ? handles.sharedGemmaEngine() : nullptr;
 }
 
 }  // namespace tessary::docops

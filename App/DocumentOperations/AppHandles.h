@@ -1,6 +1,6 @@
 // What the document operations need of neighbours that other issues build:
-// the memory indexer, the delegate's capture-busy probe and the
-// required-models check.
+// the memory indexer, the delegate's capture-busy probe, the required-models
+// check and the shared Gemma engine.
 // Each is one process-wide handle, installed once at launch; a handle that
 // was never installed answers the safe default stated beside it.
 #pragma once
@@ -11,7 +11,13 @@
 #include <optional>
 #include <string>
 
+#include <memory>
+
 #include "Core/Domain/Identifiers.h"
+
+namespace tessary::inference {
+class LanguageEngine;
+}
 
 namespace tessary::docops {
 
@@ -25,6 +31,8 @@ struct AppHandles {
   // Whether the models a generating operation needs are present. Not
   // installed: true.
   std::function<bool()> requiredModelsReady;
+  // The process's one Gemma engine. Not installed: none (titles are not made).
+  std::function<std::shared_ptr<inference::LanguageEngine>()> sharedGemmaEngine;
 };
 
 // Installs the handles (replacing earlier ones); call at launch and in tests.
@@ -36,5 +44,6 @@ AppHandles appHandles();
 void indexDocument(const DocumentID& documentID);
 bool captureBusy();
 bool requiredModelsReady();
+std::shared_ptr<inference::LanguageEngine> sharedGemmaEngine();
 
 }  // namespace tessary::docops

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Dictation/NotchPreferences.h"
 #include "App/NotchPanel/PanelMessages.h"
 
 namespace tessary::panel_texts {
@@ -154,6 +155,10 @@ std::string followUpHelp(const PanelKeyNames& keys) {
   std::string help = "Ask another question in this thread";
   if (keys.recall && !keys.recall->empty()) help += " (" + *keys.recall + ")";
   return help;
+}
+
+double surfaceOpacity(bool reduceTransparency, double backgroundOpacity) {
+  return reduceTransparency ? 1.0 : clampOpacity(backgroundOpacity);
 }
 
 std::string offerLine(std::string_view meetingTitle) {

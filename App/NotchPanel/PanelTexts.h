@@ -58,6 +58,10 @@ bool showsResultCopy(bool rewriteBusy, std::string_view status, std::string_view
 std::string recallQuestionText(std::string_view question);
 std::string followUpHelp(const PanelKeyNames& keys = {});
 
+// Surface: opaque while the system asks to reduce transparency, else the
+// preference limited to 0.3…1 (0.8 when not finite).
+double surfaceOpacity(bool reduceTransparency, double backgroundOpacity);
+
 // Call offer.
 std::string offerLine(std::string_view meetingTitle);
 

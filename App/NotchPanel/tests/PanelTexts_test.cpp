@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "App/NotchPanel/PanelMessages.h"
 
 namespace tessary {
@@ -148,6 +150,14 @@ TEST(PanelTexts, RecallAndOfferTexts) {
   unbound.recall.reset();
   EXPECT_EQ(followUpHelp(unbound), "Ask another question in this thread");
   EXPECT_EQ(offerLine("Meeting call"), "Meeting call · transcribed on-device, nothing leaves your computer.");
+}
+
+TEST(PanelTexts, SurfaceOpacity) {
+  EXPECT_DOUBLE_EQ(surfaceOpacity(false, 0.1), 0.3);
+  EXPECT_DOUBLE_EQ(surfaceOpacity(false, 1.5), 1.0);
+  EXPECT_DOUBLE_EQ(surfaceOpacity(false, std::nan("")), 0.8);
+  EXPECT_DOUBLE_EQ(surfaceOpacity(false, 0.55), 0.55);
+  EXPECT_DOUBLE_EQ(surfaceOpacity(true, 0.4), 1.0);
 }
 
 }  // namespace

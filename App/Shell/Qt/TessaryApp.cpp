@@ -6,12 +6,14 @@
 #include <QIcon>
 #include <QMenu>
 #include <QQmlApplicationEngine>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
 #include "App/Shell/Qt/InstanceGate.h"
+#include "App/Shell/Qt/QuitController.h"
 #include "App/Shell/Qt/WindowPresenter.h"
 #include "Platform/Qt/RaiseServer.h"
 
@@ -27,6 +29,10 @@ TessaryApp::TessaryApp(QObject* parent) : QObject(parent), engine_(std::make_uni
   // Closing the window hides it; the session and its work live for the process.
   QApplication::setQuitOnLastWindowClosed(false);
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+  QuitController::shared().installSignalHandlers();
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [](QSessionManager& manager) { QuitController::shared().commitData(manager); });
 
   raise_ = new platform::RaiseServer(QString::fromStdString(raiseSocketPathText()), this);
   connect(raise_, &platform::RaiseServer::raiseRequested, this, [] { WindowPresenter::shared().bringForward(); });
@@ -66,7 +72,8 @@ void TessaryApp::installTray() {
   connect(menu->addAction(QStringLiteral("Open Tessary")), &QAction::triggered, this,
           [] { WindowPresenter::shared().bringForward(); });
   menu->addSeparator();
-  connect(menu->addAction(QStringLiteral("Quit Tessary")), &QAction::triggered, qApp, &QCoreApplication::quit);
+  connect(menu->addAction(QStringLiteral("Quit Tessary")), &QAction::triggered, this,
+          [] { QuitController::shared().requestQuit(); });
   tray_->setContextMenu(menu);
   tray_->setToolTip(QStringLiteral("Tessary"));
   tray_->show();

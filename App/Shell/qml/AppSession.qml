@@ -44,6 +44,10 @@ Item {
         }
     }
 
+    QuitGuard {
+        anchors.centerIn: parent
+    }
+
     Shortcut {
         sequence: "Ctrl+K"
         context: Qt.ApplicationShortcut
@@ -62,6 +66,6 @@ Item {
     Shortcut {
         sequence: StandardKey.Quit
         context: Qt.ApplicationShortcut
-        onActivated: Qt.quit()
+        onActivated: Termination.requestQuit()
     }
 }

@@ -121,6 +121,19 @@ TEST_F(ProcessEntryTest, SecondLaunchRaisesTheFirstAndExitsZero) {
   EXPECT_EQ(::waitpid(first_, nullptr, WNOHANG), 0) << "the first copy must keep running";
 }
 
+TEST_F(ProcessEntryTest, TerminationSignalQuitsWhenNothingIsActive) {
+  first_ = start({});
+  const fs::path socket = folder_ / "runtime" / "ai.brakwell.tessary.raise";
+  for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(socket)) << readAll(folder_ / "err0");
+  ::kill(first_, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 50 && ::waitpid(first_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(WIFEXITED(status)) << "still running after SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  first_ = -1;
+}
+
 TEST_F(ProcessEntryTest, SymlinkedLockIsRefusedAndReported) {
   const fs::path lock = folder_ / "runtime" / "ai.brakwell.tessary.instance.lock";
   const fs::path target = folder_ / "elsewhere";

@@ -43,15 +43,16 @@ namespace {
 // not available (fontconfig would substitute another face).
 std::shared_ptr<const QRawFont> coverageOf(const QString& family) {
   static QMutex mutex;
-  static QHash<QString, std::shared_ptr<const QRawFont>> known;
+  // Never destroyed: a font outliving the application object must not be freed at exit.
+  static auto* known = new QHash<QString, std::shared_ptr<const QRawFont>>();
   QMutexLocker lock(&mutex);
-  if (auto it = known.constFind(family); it != known.constEnd()) return *it;
+  if (auto it = known->constFind(family); it != known->constEnd()) return *it;
   QFont font(family);
   font.setPixelSize(12);
   font.setStyleStrategy(QFont::NoFontMerging);
   std::shared_ptr<const QRawFont> raw;
   if (QFontInfo(font).family() == family) raw = std::make_shared<QRawFont>(QRawFont::fromFont(font));
-  known.insert(family, raw);
+  known->insert(family, raw);
   return raw;
 }
 

@@ -21,9 +21,9 @@ class FontRegistryTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "fonts_test";
     static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) app_ = std::make_unique<QGuiApplication>(argc, argv);
+    // Kept for the whole process, like the application's own.
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   }
-  static inline std::unique_ptr<QGuiApplication> app_;
 };
 
 TEST_F(FontRegistryTest, CoverageIsAllOrNothingPerFamily) {

@@ -6,6 +6,7 @@
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
+#include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
@@ -82,6 +83,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.search = [services](const Value& query) { runSearch(query, *services); };
   handlers.facts = [services] { runFacts(*services); };
   handlers.meetingFile = [services](const Arguments& arguments) { runMeetingFile(arguments, *services); };
+  handlers.contentAction = [services](const Value& document, const OutputKind& kind,
+                                      const std::optional<Language>& language) {
+    runContentActionVerb(document, kind, language, *services);
+  };
+  handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;
 }
 

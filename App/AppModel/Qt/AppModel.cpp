@@ -667,7 +667,14 @@ void AppModel::applyRoute(const lifecycle::RouteDestination& destination) {
           const bool hasSegment = route.segmentID && !route.segmentID->empty();
           setRequestedOpenSegmentID(hasSegment ? route.segmentID : std::nullopt);
           setScreen(target);
-          if (hasSegment) verifyCitedPassage(route.documentID, *route.segmentID, citationValidationToken_);
+          if (hasSegment) {
+            // A task of its own: it starts once this route has been applied.
+            QMetaObject::invokeMethod(
+                this,
+                [this, documentID = route.documentID, segmentID = *route.segmentID,
+                 token = citationValidationToken_] { verifyCitedPassage(documentID, segmentID, token); },
+                Qt::QueuedConnection);
+          }
         } else if constexpr (std::is_same_v<T, lifecycle::PersonRoute>) {
           setRequestedOpenPersonNodeID(route.nodeID);
           setScreen(Screen::people);

@@ -60,6 +60,13 @@ class ModelFixture : public ::testing::Test {
     return done();
   }
 
+  // Lets pending work finish when the test expects nothing to change.
+  static void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
   void waitForStartUp() { ASSERT_TRUE(spinUntil([&] { return model_->startUpLoadFinished(); })); }
 
   Document addDocument(const std::string& id, DocumentKind kind, double createdAtUnix, std::string title,

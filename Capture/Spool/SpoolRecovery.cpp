@@ -75,7 +75,17 @@ MeetingAudioRecorder::FinalizeOutcome MeetingAudioRecorder::finalizeInterrupted(
     refused.firstFailure = "the session id \"" + session.id + "\" cannot name a folder";
     return refused;
   }
-  return spool::convertSession(*folder, session.sampleRate, destination, mixedTo).value_or(FinalizeOutcome{});
+  std::optional<FinalizeOutcome> converted = spool::convertSession(*folder, session.sampleRate, destination, mixedTo);
+  if (!converted) {
+    // Stopped before its first second reached the disk: nothing to recover,
+    // and nothing to try again at the next launch.
+    resolve(session, root);
+    FinalizeOutcome empty;
+    empty.empty = true;
+    return empty;
+  }
+  spool::noteLosses(spool::readLosses(*folder), session.sampleRate, *converted);
+  return *std::move(converted);
 }
 
 void MeetingAudioRecorder::resolve(const Session& session, const fs::path& root) {

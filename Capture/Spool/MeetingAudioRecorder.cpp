@@ -154,7 +154,7 @@ void MeetingAudioRecorder::flush(State& state, ChunkSource channel) {
     unsynced += count;
     if (syncer_ && unsynced >= syncEverySamples_) syncer_->poke();
     // Writes work again: a good moment to keep the tally of what was lost.
-    if (fillsAGap) storeLosses(state);
+    if (fillsAGap) lossesChanged(state);
   } catch (const std::exception& error) {
     // The lost span becomes silence at the next successful write, so this
     // channel's later samples keep their place on the meeting's time line.
@@ -170,13 +170,20 @@ void MeetingAudioRecorder::flush(State& state, ChunkSource channel) {
     log::line("MeetingAudioRecorder", "session " + session_.id + ": dropped " +
                                           std::to_string(samples.size()) + " samples of " +
                                           std::string(rawValue(channel)) + ": " + error.what());
-    if (!fillsAGap) storeLosses(state);
+    lossesChanged(state);
   }
 }
 
-void MeetingAudioRecorder::storeLosses(const State& state) const {
+void MeetingAudioRecorder::lossesChanged(State& state) {
+  if (!syncer_) return storeLosses(state.losses);
+  // Stored by the syncer, so the capture thread never waits for it.
+  state.lossesUnstored = true;
+  syncer_->poke();
+}
+
+void MeetingAudioRecorder::storeLosses(const ChannelLosses& losses) const {
   try {
-    spool::writeLosses(sessionFolder(), state.losses, currentWriteFaultHook());
+    spool::writeLosses(sessionFolder(), losses, currentWriteFaultHook());
   } catch (const std::exception& error) {
     log::line("MeetingAudioRecorder", "session " + session_.id + ": cannot keep the tally of lost audio: " +
                                           error.what());
@@ -186,8 +193,9 @@ void MeetingAudioRecorder::storeLosses(const State& state) const {
 std::optional<MeetingAudioRecorder::SyncWork> MeetingAudioRecorder::takeSyncWork(State& state) {
   const bool written = std::any_of(state.unsyncedSamples.begin(), state.unsyncedSamples.end(),
                                    [](const auto& entry) { return entry.second > 0; });
-  if (!written && !state.folderUnsynced) return std::nullopt;
+  if (!written && !state.folderUnsynced && !state.lossesUnstored) return std::nullopt;
   SyncWork work;
+  if (std::exchange(state.lossesUnstored, false)) work.losses = state.losses;
   for (const auto& [channel, file] : state.handles) {
     if (const int fd = file.duplicateDescriptor(); fd >= 0) work.descriptors.push_back(fd);
   }
@@ -197,6 +205,7 @@ std::optional<MeetingAudioRecorder::SyncWork> MeetingAudioRecorder::takeSyncWork
 }
 
 void MeetingAudioRecorder::runSync(const SyncWork& work) {
+  if (work.losses) storeLosses(*work.losses);
   for (const int fd : work.descriptors) {
     if (const auto failure = syncData(fd)) {
       log::line("MeetingAudioRecorder", "session " + session_.id + ": cannot flush to storage: " + *failure);
@@ -307,8 +316,6 @@ MeetingAudioRecorder::FinalizeOutcome MeetingAudioRecorder::finalize(const Desti
     for (const auto& [channel, gap] : state.unfilledGap) {
       if (gap >= 1) lengths[channel] = spool::spooledSampleCount(channelURL(channel)) + gap;
     }
-    // Kept for a later recovery, should this finalization not complete.
-    if (!state.losses.empty()) storeLosses(state);
 
     std::optional<FinalizeOutcome> converted =
         spool::convertSession(sessionFolder(), session_.sampleRate, into, mixedTo, lengths);

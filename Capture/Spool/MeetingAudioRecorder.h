@@ -181,6 +181,8 @@ class MeetingAudioRecorder {
     // Written since the last flush to the storage device.
     std::map<ChunkSource, std::int64_t> unsyncedSamples;
     bool folderUnsynced = false;
+    // The tally of lost audio changed since "dropped.json" was written.
+    bool lossesUnstored = false;
   };
 
   struct FailureNotice {
@@ -194,12 +196,17 @@ class MeetingAudioRecorder {
   void flush(State& state, ChunkSource channel);
   ChannelSpoolFile& handle(State& state, ChunkSource channel);
   void flushAll(State& state);
-  void storeLosses(const State& state) const;
+  // Keeps the tally of lost audio in "dropped.json": through the syncer when
+  // there is one, else at once.
+  void lossesChanged(State& state);
+  void storeLosses(const ChannelLosses& losses) const;
   // Flushing what was written to the storage device: the duplicated
-  // descriptors of the open files, and whether the folder changed.
+  // descriptors of the open files, whether the folder changed, and the tally
+  // of lost audio to store first.
   struct SyncWork {
     std::vector<int> descriptors;
     bool folder = false;
+    std::optional<ChannelLosses> losses;
   };
   static std::optional<SyncWork> takeSyncWork(State& state);
   // Syncs and closes the descriptors.

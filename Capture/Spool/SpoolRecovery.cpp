@@ -75,17 +75,16 @@ MeetingAudioRecorder::FinalizeOutcome MeetingAudioRecorder::finalizeInterrupted(
     refused.firstFailure = "the session id \"" + session.id + "\" cannot name a folder";
     return refused;
   }
-  std::optional<FinalizeOutcome> converted = spool::convertSession(*folder, session.sampleRate, destination, mixedTo);
-  if (!converted) {
+  std::optional<FinalizeOutcome> outcome = spool::convertSession(*folder, session.sampleRate, destination, mixedTo);
+  if (!outcome) {
     // Stopped before its first second reached the disk: nothing to recover,
     // and nothing to try again at the next launch.
     resolve(session, root);
-    FinalizeOutcome empty;
-    empty.empty = true;
-    return empty;
+    outcome.emplace();
+    outcome->empty = true;
   }
-  spool::noteLosses(spool::readLosses(*folder), session.sampleRate, *converted);
-  return *std::move(converted);
+  spool::noteLosses(spool::readLosses(*folder), session.sampleRate, *outcome);
+  return *std::move(outcome);
 }
 
 void MeetingAudioRecorder::resolve(const Session& session, const fs::path& root) {

@@ -126,11 +126,12 @@ TEST_F(SpoolWriteFaultTest, WritesFailingToTheEndLeaveChannelsOfTheRecordingsFul
 
 TEST_F(SpoolWriteFaultTest, ARecoveredSessionStillTellsWhatItLost) {
   {
-    auto recorder = makeRecorder("crashed");
+    auto recorder = makeRecorder("interrupted");
     writes_.fail(recorder->channelURL(ChunkSource::you), 2, 3);
     MeetingAudioRecorder::setWriteFaultHook(writes_.hook());
     for (int second = 0; second < 3; ++second) recorder->append(ramp(kSecond, 0.1f), ChunkSource::you);
-  }  // gone without finalizing
+    recorder->closeWithoutFinalizing();
+  }
   const auto sessions = MeetingAudioRecorder::interruptedSessions(root());
   ASSERT_EQ(sessions.size(), 1u);
   const auto outcome =
@@ -140,6 +141,20 @@ TEST_F(SpoolWriteFaultTest, ARecoveredSessionStillTellsWhatItLost) {
   EXPECT_THAT(outcome.dropped.at(ChunkSource::you).firstError, ::testing::HasSubstr(kDiskFull));
   EXPECT_FALSE(outcome.isComplete());
   EXPECT_EQ(wav("you.wav").size(), 3u * kSecond);
+
+  // Every write failed: nothing to convert, and still not a clean session.
+  MeetingAudioRecorder::Session neverWritten;
+  {
+    auto recorder = makeRecorder("never-written");
+    neverWritten = recorder->session();
+    writes_.fail(recorder->channelURL(ChunkSource::you), 1);
+    for (int second = 0; second < 2; ++second) recorder->append(ramp(kSecond, 0.1f), ChunkSource::you);
+    recorder->closeWithoutFinalizing();
+  }
+  const auto nothing =
+      MeetingAudioRecorder::finalizeInterrupted(neverWritten, root(), wavPerChannel(), std::nullopt);
+  EXPECT_TRUE(nothing.empty);
+  EXPECT_DOUBLE_EQ(nothing.dropped.at(ChunkSource::you).seconds, 2.0);
 }
 
 TEST_F(SpoolWriteFaultTest, AFolderLeftEmptyByAFailedDescriptorIsRemoved) {

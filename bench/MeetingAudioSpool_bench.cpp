@@ -78,7 +78,8 @@ SpoolTimes spoolOneHour(MeetingAudioRecorder& recorder, bool paced = false) {
     if (paced && chunk >= 2 * chunksPerStep && chunk % chunksPerStep == 0) {
       const auto start = std::chrono::steady_clock::now();
       const std::int64_t previousStep = chunk / chunksPerStep - 1;
-      while (recorder.completedSyncs() < previousStep) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      while (recorder.completedSyncs() < previousStep)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       times.waiting += secondsSince(start);
     }
     for (const auto& [samples, channel] :
@@ -100,7 +101,8 @@ SpoolTimes spoolOneHour(MeetingAudioRecorder& recorder, bool paced = false) {
 // five seconds of audio, paced as in a meeting), 0 not at all while
 // appending; closing flushes either way.
 void BM_SpoolOneHourTwoChannels(benchmark::State& state) {
-  const auto interval = state.range(0) != 0 ? MeetingAudioRecorder::kSyncInterval : std::chrono::milliseconds::zero();
+  const auto interval =
+      state.range(0) != 0 ? MeetingAudioRecorder::kSyncInterval : std::chrono::milliseconds::zero();
   std::optional<ScratchFolder> folder;
   SpoolTimes total;
   std::int64_t syncs = 0;
@@ -128,7 +130,12 @@ void BM_SpoolOneHourTwoChannels(benchmark::State& state) {
   state.counters["syncs"] = static_cast<double>(syncs) / runs;
   state.SetBytesProcessed(state.iterations() * 2LL * kChunksPerHour * kChunkSamples * 4);
 }
-BENCHMARK(BM_SpoolOneHourTwoChannels)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpoolOneHourTwoChannels)
+    ->ArgName("sync")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_FinalizeOneHourTwoChannels(benchmark::State& state) {
   ScratchFolder folder;

@@ -50,7 +50,8 @@ void MeetingAudioRecorder::setWriteFaultHook(files::FaultHook hook) {
 }
 
 MeetingAudioRecorder::MeetingAudioRecorder(fs::path root, std::string documentID, std::int64_t sampleRate,
-                                           Date startedAt, std::string id, std::chrono::milliseconds syncInterval)
+                                           Date startedAt, std::string id,
+                                           std::chrono::milliseconds syncInterval)
     : root_(std::move(root)),
       session_{.id = files::checkedPathComponent(id),
                .documentID = std::move(documentID),
@@ -127,7 +128,8 @@ void MeetingAudioRecorder::append(std::span<const float> samples, ChunkSource so
 ChannelSpoolFile& MeetingAudioRecorder::handle(State& state, ChunkSource channel) {
   if (const auto open = state.handles.find(channel); open != state.handles.end()) return open->second;
   try {
-    ChannelSpoolFile& file = state.handles.emplace(channel, ChannelSpoolFile(channelURL(channel))).first->second;
+    ChannelSpoolFile& file =
+        state.handles.emplace(channel, ChannelSpoolFile(channelURL(channel))).first->second;
     // The folder's entry for a new file must reach the device too.
     state.folderUnsynced = true;
     return file;
@@ -185,8 +187,8 @@ void MeetingAudioRecorder::storeLosses(const ChannelLosses& losses) const {
   try {
     spool::writeLosses(sessionFolder(), losses, currentWriteFaultHook());
   } catch (const std::exception& error) {
-    log::line("MeetingAudioRecorder", "session " + session_.id + ": cannot keep the tally of lost audio: " +
-                                          error.what());
+    log::line("MeetingAudioRecorder",
+              "session " + session_.id + ": cannot keep the tally of lost audio: " + error.what());
   }
 }
 

@@ -70,7 +70,8 @@ class MeetingAudioRecorder {
   // `syncInterval` of zero turns the background flushing off (finalizing and
   // closing still flush).
   MeetingAudioRecorder(std::filesystem::path root, std::string documentID, std::int64_t sampleRate,
-                       Date startedAt, std::string id, std::chrono::milliseconds syncInterval = kSyncInterval);
+                       Date startedAt, std::string id,
+                       std::chrono::milliseconds syncInterval = kSyncInterval);
   // Stops the background flushing and closes the channel files; samples still
   // pending are lost.
   ~MeetingAudioRecorder();

@@ -129,7 +129,8 @@ class StagedWav {
 
 // Writes `count` zero samples, one second at a time.
 void writeSilence(StagedWav& output, std::int64_t count, std::int64_t rate) {
-  const std::vector<float> zeros(static_cast<std::size_t>(std::min(std::max<std::int64_t>(count, 0), rate)), 0.0f);
+  const std::vector<float> zeros(static_cast<std::size_t>(std::min(std::max<std::int64_t>(count, 0), rate)),
+                                 0.0f);
   while (count > 0) {
     const auto part = static_cast<std::size_t>(std::min<std::int64_t>(count, rate));
     output.write(std::span<const float>(zeros.data(), part));
@@ -271,8 +272,8 @@ std::optional<SpoolFinalizeOutcome> convertSession(const fs::path& sessionFolder
   const std::int64_t mixLength = std::max(lengthOf(ChunkSource::you), lengthOf(ChunkSource::others));
   if (mixedTo && !mixedRecorded && mixLength >= 1) {
     try {
-      mixChannels(channelFile(sessionFolder, ChunkSource::you), channelFile(sessionFolder, ChunkSource::others),
-                  rate, *mixedTo, mixLength);
+      mixChannels(channelFile(sessionFolder, ChunkSource::you),
+                  channelFile(sessionFolder, ChunkSource::others), rate, *mixedTo, mixLength);
       outcome.produced[ChunkSource::mixed] = *mixedTo;
     } catch (const std::exception& error) {
       outcome.mixedFailed = true;

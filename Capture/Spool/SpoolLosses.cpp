@@ -43,7 +43,8 @@ ChannelLosses readLosses(const fs::path& sessionFolder) {
     const json::Json object = json::parse(files::readFile(file));
     if (!object.is_object()) throw std::runtime_error("not a JSON object");
     for (const auto& [key, value] : object.items()) {
-      if (const auto channel = fromRawValue<ChunkSource>(key)) losses[*channel] = json::decode<ChannelLoss>(value);
+      if (const auto channel = fromRawValue<ChunkSource>(key))
+        losses[*channel] = json::decode<ChannelLoss>(value);
     }
   } catch (const std::exception& error) {
     log::line("MeetingAudioRecorder", "cannot read " + file.string() + ": " + error.what());
@@ -56,9 +57,9 @@ void noteLosses(const ChannelLosses& losses, std::int64_t sampleRate, SpoolFinal
   for (const auto& [channel, loss] : losses) {
     outcome.droppedWrites += loss.writes;
     if (loss.samples < 1) continue;
-    outcome.dropped[channel] = DroppedAudio{
-        .seconds = static_cast<double>(loss.samples) / static_cast<double>(sampleRate),
-        .firstError = loss.firstError};
+    outcome.dropped[channel] =
+        DroppedAudio{.seconds = static_cast<double>(loss.samples) / static_cast<double>(sampleRate),
+                     .firstError = loss.firstError};
   }
 }
 

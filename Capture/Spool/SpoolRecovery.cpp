@@ -75,7 +75,8 @@ MeetingAudioRecorder::FinalizeOutcome MeetingAudioRecorder::finalizeInterrupted(
     refused.firstFailure = "the session id \"" + session.id + "\" cannot name a folder";
     return refused;
   }
-  std::optional<FinalizeOutcome> outcome = spool::convertSession(*folder, session.sampleRate, destination, mixedTo);
+  std::optional<FinalizeOutcome> outcome =
+      spool::convertSession(*folder, session.sampleRate, destination, mixedTo);
   if (!outcome) {
     // Stopped before its first second reached the disk: nothing to recover,
     // and nothing to try again at the next launch.

@@ -113,7 +113,8 @@ TEST_F(SpoolCrashTest, AKilledRecordingRecoversAPrefixOfWhatWasSent) {
       EXPECT_GE(recovered.size(), static_cast<std::size_t>(c.acknowledged * kChunk / kSecond * kSecond));
       ASSERT_LE(recovered.size(), static_cast<std::size_t>(c.allowed * kChunk));
       std::vector<float> sent(recovered.size());
-      for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = sentSample(channel, static_cast<std::int64_t>(i));
+      for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = sentSample(channel, static_cast<std::int64_t>(i));
       EXPECT_EQ(recovered, asWavSamples(sent)) << rawValue(channel);
     }
   }

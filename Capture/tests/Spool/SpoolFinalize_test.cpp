@@ -98,7 +98,8 @@ TEST_F(FinalizeTest, AnInterruptedSessionWithoutAudioIsReportedEmptyAndResolved)
   auto recorder = makeRecorder();
   files::writeFileAtomically(recorder->channelURL(ChunkSource::you), "abc");
   const auto outcome = Clock::withClock(clock_, [&] {
-    return MeetingAudioRecorder::finalizeInterrupted(recorder->session(), root(), wavPerChannel(), out("mix.wav"));
+    return MeetingAudioRecorder::finalizeInterrupted(recorder->session(), root(), wavPerChannel(),
+                                                     out("mix.wav"));
   });
   EXPECT_TRUE(outcome.empty);
   EXPECT_FALSE(outcome.isComplete()) << "nothing was saved";

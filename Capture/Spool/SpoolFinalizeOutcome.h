@@ -38,7 +38,8 @@ struct SpoolFinalizeOutcome {
   // The session held no audio at all, so there was nothing to convert.
   bool empty = false;
 
-  // Every output was written.
+  // Every output was written. This, not `isComplete`, says whether a session
+  // is finished with: converting again cannot bring dropped audio back.
   bool wroteAllOutputs() const { return failed.empty() && !mixedFailed; }
   // The whole recording is in the outputs: something was recorded, every
   // output was written and no audio was dropped on the way.

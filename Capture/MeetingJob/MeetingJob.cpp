@@ -57,6 +57,18 @@ void MeetingJob::fail(FailedStage failedStage, std::string reason, Recovery reco
   updatedAt = now();
 }
 
+void MeetingJob::recordAudioLoss(std::int64_t droppedWrites) {
+  if (isTerminal()) return;
+  droppedAudioWrites = droppedWrites;
+  updatedAt = now();
+  if (droppedWrites >= 1) recordFailure(FailedStage::capture, lostAudioReason(droppedWrites));
+}
+
+std::string MeetingJob::lostAudioReason(std::int64_t droppedWrites) {
+  return std::to_string(droppedWrites) + (droppedWrites == 1 ? " chunk" : " chunks") +
+         " of audio could not be written.";
+}
+
 std::optional<std::string> MeetingJob::failureReason(FailedStage which) const {
   if (const auto* failed = stage.as<Stage::Failed>(); failed && failed->stage == which) return failed->reason;
   if (stageFailures) {

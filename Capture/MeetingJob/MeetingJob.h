@@ -44,6 +44,13 @@ class MeetingJob {
   void recordFailure(FailedStage stage, std::string reason);
   // Ends a non-terminal job as failed.
   void fail(FailedStage stage, std::string reason, Recovery recovery);
+  // Notes the audio chunk writes the recording lost: `droppedAudioWrites`
+  // takes the count and, when it is above 0, `capture` is recorded as failed
+  // with `lostAudioReason`, so the meeting shows that part of it is missing.
+  // A terminal job is left unchanged.
+  void recordAudioLoss(std::int64_t droppedWrites);
+  // "1 chunk of audio could not be written.", "3 chunks of audio could not be written."
+  static std::string lostAudioReason(std::int64_t droppedWrites);
 
   // The reason of the failure in this very stage, else the recorded one.
   std::optional<std::string> failureReason(FailedStage stage) const;

@@ -57,6 +57,10 @@ ChannelSpoolFile::~ChannelSpoolFile() {
 ChannelSpoolFile::ChannelSpoolFile(ChannelSpoolFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), endOffset_(other.endOffset_) {}
 
+int ChannelSpoolFile::duplicateDescriptor() const {
+  return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+}
+
 void ChannelSpoolFile::append(std::int64_t silence, std::span<const float> samples) {
   static constexpr std::array<float, 16000> kZeros{};
   off_t offset = static_cast<off_t>(endOffset_);

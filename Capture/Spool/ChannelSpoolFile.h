@@ -29,6 +29,11 @@ class ChannelSpoolFile {
   // off as far as possible. Throws std::filesystem::filesystem_error.
   void append(std::int64_t silence, std::span<const float> samples);
 
+  // A second descriptor of the open file, so it can be flushed to storage
+  // while this one goes on writing; -1 when none can be made. The caller
+  // closes it.
+  int duplicateDescriptor() const;
+
   // Samples the file holds up to the end position.
   std::int64_t sampleCount() const { return endOffset_ / 4; }
 

@@ -3,18 +3,24 @@
 // float32 file per channel that received samples ("you.f32", "others.f32",
 // "mixed.f32"). Samples are buffered per channel and appended to the channel's
 // file once 16000 of them wait, so a crash loses at most about a second per
-// channel. Finalizing turns the spool into 16-bit WAV files and mixes "you" and
-// "others" into one; sessions never finalized are found again afterwards and
-// converted without a recorder.
+// channel. A background thread flushes the written samples to the storage
+// device every few seconds, so a power cut loses at most that much more.
+// Audio lost to failed writes is tallied per channel (and kept beside the
+// spool in "dropped.json"). Finalizing turns the spool into 16-bit WAV files
+// and mixes "you" and "others" into one; sessions never finalized are found
+// again afterwards and converted without a recorder.
 //
 // A recorder is a serialised service object: every operation is one request,
 // callers wait, and it is safe to call from any thread.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,9 +30,12 @@
 #include "Capture/Spool/RecorderError.h"
 #include "Capture/Spool/SpoolConversion.h"
 #include "Capture/Spool/SpoolFinalizeOutcome.h"
+#include "Capture/Spool/SpoolLosses.h"
 #include "Capture/Spool/SpoolSession.h"
+#include "Capture/Spool/SpoolSyncer.h"
 #include "Core/Base/Date.h"
 #include "Core/Domain/PCM.h"
+#include "Core/Files/FaultHook.h"
 #include "Core/Runtime/Serialized.h"
 
 namespace tessary::capture {
@@ -39,18 +48,33 @@ class MeetingAudioRecorder {
   // Where each channel's WAV file goes.
   using Destination = std::function<std::filesystem::path(ChunkSource)>;
 
+  // The first failed channel write of a recording, told to the owner.
+  struct WriteFailure {
+    ChunkSource channel;
+    std::string error;
+  };
+  using WriteFailureHandler = std::function<void(const WriteFailure&)>;
+
   // Samples of one channel waiting in memory before they are written out.
   static constexpr std::int64_t kFlushThreshold = 16000;
+  // How often written samples are flushed to the storage device: this much
+  // time, or this much audio written, whichever comes first.
+  static constexpr std::chrono::milliseconds kSyncInterval{5000};
 
   // Creates the session folder (with missing parents; an existing one is
   // accepted) and writes the descriptor. Throws TessaryError::invalidInput
   // for an id that cannot name a folder or a sample rate below 1,
   // RecorderError::couldNotCreateDirectory, or the error of encoding or
-  // writing the descriptor. No channel file is created here.
+  // writing the descriptor; a session folder this call created is then
+  // removed again when it is empty. No channel file is created here. A
+  // `syncInterval` of zero turns the background flushing off (finalizing and
+  // closing still flush).
   MeetingAudioRecorder(std::filesystem::path root, std::string documentID, std::int64_t sampleRate,
-                       Date startedAt, std::string id);
-  // Closes the channel files; samples still pending are lost.
-  ~MeetingAudioRecorder() = default;
+                       Date startedAt, std::string id,
+                       std::chrono::milliseconds syncInterval = kSyncInterval);
+  // Stops the background flushing and closes the channel files; samples still
+  // pending are lost.
+  ~MeetingAudioRecorder();
   MeetingAudioRecorder(const MeetingAudioRecorder&) = delete;
   MeetingAudioRecorder& operator=(const MeetingAudioRecorder&) = delete;
 
@@ -61,10 +85,16 @@ class MeetingAudioRecorder {
   // <root>/<id>/<raw value>.f32
   std::filesystem::path channelURL(ChunkSource channel) const;
 
+  // Called, on the appending thread and outside the recorder's lock, with the
+  // recording's first failed channel write. Set it before appending.
+  void setWriteFailureHandler(WriteFailureHandler handler);
+
   // Buffers samples; a channel with 16000 or more waiting is written out at
   // once, all of them in one piece. Never fails: a failed write drops that
-  // piece, counts in `failedWrites()`, and its span is written as silence
-  // before the channel's next successful write, so the channels stay aligned.
+  // piece, counts in `failedWrites()` and in the channel's dropped audio, and
+  // its span is written as silence before the channel's next successful
+  // write, so the channels stay aligned. The recording's first failure also
+  // goes to the write failure handler.
   void append(std::span<const float> samples, ChunkSource source);
   // Writes out the pending samples of every channel. Never fails.
   void flushPending();
@@ -72,22 +102,31 @@ class MeetingAudioRecorder {
   std::int64_t bufferedSampleCount();
   // Failed channel writes so far, each failed flush counting once.
   std::int64_t failedWrites();
+  // Audio lost to failed writes so far, per channel that lost any.
+  std::map<ChunkSource, DroppedAudio> droppedAudio();
+  // Background and closing flushes to the storage device done so far.
+  std::int64_t completedSyncs() const { return completedSyncs_.load(); }
   // Seconds of a channel: samples written to its file (silence for lost spans
   // included, once written) plus samples pending, over the session's rate.
   double duration(ChunkSource channel);
   // Writes out the channel's pending samples and returns all samples of its
   // file; empty when the file cannot be read.
   std::vector<float> samples(ChunkSource channel);
-  // Writes out the pending samples and closes the channel files; the session
-  // stays interrupted. Appending afterwards opens the files again.
+  // Writes out the pending samples, flushes them to the storage device and
+  // closes the channel files; the session stays interrupted. Appending
+  // afterwards opens the files again.
   void closeWithoutFinalizing();
 
-  // Writes out and closes every channel, converts each non-empty channel file
-  // to `into(channel)` and, when `mixedTo` is given and no "mixed" channel was
-  // recorded, mixes "you" and "others" into it. A failure of one output does
-  // not stop the others. When everything was written the stored descriptor
-  // gets `finalizedAt`. Throws RecorderError::nothingRecorded when no channel
-  // holds a sample, or the error of writing the finalized descriptor.
+  // Writes out, flushes and closes every channel, converts each channel that
+  // received samples to `into(channel)` and, when `mixedTo` is given and no
+  // "mixed" channel was recorded, mixes "you" and "others" into it. Audio
+  // that failed to reach the spool is silence in the WAV files, including at
+  // the end, so each channel keeps the length of the audio it received and
+  // the channels stay aligned to the end. The outcome names the dropped audio
+  // and is then not complete. A failure of one output does not
+  // stop the others. When every output was written the stored descriptor gets
+  // `finalizedAt`. Throws RecorderError::nothingRecorded when no channel
+  // received a sample, or the error of writing the finalized descriptor.
   FinalizeOutcome finalize(const Destination& into, const std::optional<std::filesystem::path>& mixedTo);
 
   // The sessions under `root` whose descriptors carry neither date, oldest
@@ -95,9 +134,11 @@ class MeetingAudioRecorder {
   // than the folder's own name, are skipped. Never fails.
   static std::vector<Session> interruptedSessions(const std::filesystem::path& root);
   // Converts the channel files of a session whose recorder is gone, as
-  // `finalize` does, without writing the descriptor. A session without samples
-  // gives an outcome with nothing produced. Never fails: an id that cannot
-  // name a folder gives an outcome with only `firstFailure` set.
+  // `finalize` does but without padding, and without writing the descriptor;
+  // the dropped audio stored beside the spool is named in the outcome. A
+  // session without samples is resolved and gives an outcome marked `empty`
+  // (not complete, nothing failed). Never fails: an id that cannot name a
+  // folder gives an outcome with only `firstFailure` set.
   static FinalizeOutcome finalizeInterrupted(const Session& session, const std::filesystem::path& root,
                                              const Destination& destination,
                                              const std::optional<std::filesystem::path>& mixedTo);
@@ -119,6 +160,11 @@ class MeetingAudioRecorder {
   static void setReadFaultInjector(ReadFaultInjector injector) {
     spool::setReadFaultInjector(std::move(injector));
   }
+  // The process-wide hook called with "write" and the file before every
+  // channel write and every write of "session.json" and "dropped.json", and
+  // with "createDirectory" before the session folder is created; it throws
+  // to make that step fail. Unset by default.
+  static void setWriteFaultHook(files::FaultHook hook);
 
  private:
   struct State {
@@ -128,15 +174,56 @@ class MeetingAudioRecorder {
     // Samples dropped by failed flushes and not yet written as silence.
     std::map<ChunkSource, std::int64_t> unfilledGap;
     std::int64_t writeFailures = 0;
+    ChannelLosses losses;
+    WriteFailureHandler onWriteFailure;
+    // The first failure, until it is handed to `onWriteFailure`.
+    std::optional<WriteFailure> unreportedFailure;
+    bool failureReported = false;
+    // Written since the last flush to the storage device.
+    std::map<ChunkSource, std::int64_t> unsyncedSamples;
+    bool folderUnsynced = false;
+    // The tally of lost audio changed since "dropped.json" was written.
+    bool lossesUnstored = false;
   };
 
-  void flush(State& state, ChunkSource channel) const;
-  ChannelSpoolFile& handle(State& state, ChunkSource channel) const;
-  void flushAll(State& state) const;
+  struct FailureNotice {
+    WriteFailureHandler handler;
+    WriteFailure failure;
+  };
+  // A first failure not yet told, with the handler to tell it to; requests
+  // take it under the lock and deliver it after letting go.
+  static std::optional<FailureNotice> takeFailureNotice(State& state);
+  static void deliver(const std::optional<FailureNotice>& notice);
+  void flush(State& state, ChunkSource channel);
+  ChannelSpoolFile& handle(State& state, ChunkSource channel);
+  void flushAll(State& state);
+  // Keeps the tally of lost audio in "dropped.json": through the syncer when
+  // there is one, else at once.
+  void lossesChanged(State& state);
+  void storeLosses(const ChannelLosses& losses) const;
+  // Flushing what was written to the storage device: the duplicated
+  // descriptors of the open files, whether the folder changed, and the tally
+  // of lost audio to store first.
+  struct SyncWork {
+    std::vector<int> descriptors;
+    bool folder = false;
+    std::optional<ChannelLosses> losses;
+  };
+  static std::optional<SyncWork> takeSyncWork(State& state);
+  // Syncs and closes the descriptors.
+  void runSync(const SyncWork& work);
+  // From the syncer thread: holds the lock only to take the work.
+  void syncWritten();
+  // Inside a request, which already holds the lock.
+  void syncWhileLocked(State& state);
 
   std::filesystem::path root_;
   Session session_;
+  std::int64_t syncEverySamples_ = 0;
+  std::atomic<std::int64_t> completedSyncs_{0};
   Serialized<State> state_;
+  // Last: stopped before the state it syncs goes away.
+  std::unique_ptr<SpoolSyncer> syncer_;
 };
 
 }  // namespace tessary::capture

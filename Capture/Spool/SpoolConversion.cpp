@@ -127,6 +127,17 @@ class StagedWav {
   bool published_ = false;
 };
 
+// Writes `count` zero samples, one second at a time.
+void writeSilence(StagedWav& output, std::int64_t count, std::int64_t rate) {
+  const std::vector<float> zeros(static_cast<std::size_t>(std::min(std::max<std::int64_t>(count, 0), rate)),
+                                 0.0f);
+  while (count > 0) {
+    const auto part = static_cast<std::size_t>(std::min<std::int64_t>(count, rate));
+    output.write(std::span<const float>(zeros.data(), part));
+    count -= static_cast<std::int64_t>(part);
+  }
+}
+
 }  // namespace
 
 void setReadFaultInjector(ReadFaultInjector injector) {
@@ -145,33 +156,36 @@ fs::path stagingPathFor(const fs::path& destination) {
   return destination.parent_path() / ("." + destination.filename().string() + ".partial");
 }
 
-void convertChannel(const fs::path& spoolFile, std::int64_t rate, const fs::path& destination) {
+void convertChannel(const fs::path& spoolFile, std::int64_t rate, const fs::path& destination,
+                    std::int64_t length) {
   const std::int64_t total = spooledSampleCount(spoolFile);
-  if (total < 1) throw RecorderError::nothingRecorded();
+  if (std::max(total, length) < 1) throw RecorderError::nothingRecorded();
   createParentFolder(destination);
   requireWavRate(rate, destination);
   StagedWav output(destination, rate);
-  SpoolReader input(spoolFile);
+  std::optional<SpoolReader> input;
+  if (total >= 1) input.emplace(spoolFile);
   const ReadFaultInjector injector = currentInjector();
 
   std::vector<float> block;
   std::int64_t done = 0;
   while (done < total) {
     // A short read is followed by further reads; only an empty one gives up.
-    input.read(samplesToRead(injector, spoolFile, std::min(total - done, rate)), block);
+    input->read(samplesToRead(injector, spoolFile, std::min(total - done, rate)), block);
     if (block.empty()) break;
     output.write(block);
     done += static_cast<std::int64_t>(block.size());
   }
   if (done != total) throw RecorderError::incompleteSource(spoolFile.filename().string(), done, total);
+  writeSilence(output, length - total, rate);
   output.publish();
 }
 
 void mixChannels(const fs::path& youFile, const fs::path& othersFile, std::int64_t rate,
-                 const fs::path& destination) {
+                 const fs::path& destination, std::int64_t length) {
   const std::int64_t youCount = spooledSampleCount(youFile);
   const std::int64_t othersCount = spooledSampleCount(othersFile);
-  const std::int64_t total = std::max(youCount, othersCount);
+  const std::int64_t total = std::max({youCount, othersCount, length});
   if (total < 1) throw RecorderError::nothingRecorded();
   createParentFolder(destination);
   requireWavRate(rate, destination);
@@ -225,11 +239,17 @@ fs::path channelFile(const fs::path& sessionFolder, ChunkSource channel) {
 
 std::optional<SpoolFinalizeOutcome> convertSession(const fs::path& sessionFolder, std::int64_t rate,
                                                    const std::function<fs::path(ChunkSource)>& into,
-                                                   const std::optional<fs::path>& mixedTo) {
+                                                   const std::optional<fs::path>& mixedTo,
+                                                   const std::map<ChunkSource, std::int64_t>& lengths) {
   constexpr ChunkSource kOrder[] = {ChunkSource::you, ChunkSource::others, ChunkSource::mixed};
+  const auto lengthOf = [&](ChunkSource channel) {
+    const auto given = lengths.find(channel);
+    return std::max(spooledSampleCount(channelFile(sessionFolder, channel)),
+                    given == lengths.end() ? 0 : given->second);
+  };
   std::vector<ChunkSource> recorded;
   for (const ChunkSource channel : kOrder) {
-    if (spooledSampleCount(channelFile(sessionFolder, channel)) >= 1) recorded.push_back(channel);
+    if (lengthOf(channel) >= 1) recorded.push_back(channel);
   }
   if (recorded.empty()) return std::nullopt;
 
@@ -240,7 +260,7 @@ std::optional<SpoolFinalizeOutcome> convertSession(const fs::path& sessionFolder
   for (const ChunkSource channel : recorded) {
     try {
       const fs::path destination = into(channel);
-      convertChannel(channelFile(sessionFolder, channel), rate, destination);
+      convertChannel(channelFile(sessionFolder, channel), rate, destination, lengthOf(channel));
       outcome.produced[channel] = destination;
     } catch (const std::exception& error) {
       outcome.failed.push_back(channel);
@@ -249,11 +269,11 @@ std::optional<SpoolFinalizeOutcome> convertSession(const fs::path& sessionFolder
   }
   const bool mixedRecorded =
       std::find(recorded.begin(), recorded.end(), ChunkSource::mixed) != recorded.end();
-  const fs::path youFile = channelFile(sessionFolder, ChunkSource::you);
-  const fs::path othersFile = channelFile(sessionFolder, ChunkSource::others);
-  if (mixedTo && !mixedRecorded && spooledSampleCount(youFile) + spooledSampleCount(othersFile) >= 1) {
+  const std::int64_t mixLength = std::max(lengthOf(ChunkSource::you), lengthOf(ChunkSource::others));
+  if (mixedTo && !mixedRecorded && mixLength >= 1) {
     try {
-      mixChannels(youFile, othersFile, rate, *mixedTo);
+      mixChannels(channelFile(sessionFolder, ChunkSource::you),
+                  channelFile(sessionFolder, ChunkSource::others), rate, *mixedTo, mixLength);
       outcome.produced[ChunkSource::mixed] = *mixedTo;
     } catch (const std::exception& error) {
       outcome.mixedFailed = true;

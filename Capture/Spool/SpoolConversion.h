@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -33,17 +34,20 @@ std::int64_t spooledSampleCount(const std::filesystem::path& spoolFile);
 // ".<name>.partial" in the destination's folder.
 std::filesystem::path stagingPathFor(const std::filesystem::path& destination);
 
-// Converts a spool file to a 16-bit WAV file at `rate`. Throws RecorderError
-// (nothingRecorded, couldNotOpenChannel, incompleteSource) or the file
+// Converts a spool file to a 16-bit WAV file at `rate`, followed by silence
+// up to `length` samples when the file holds fewer (a missing file then gives
+// silence only). Throws RecorderError (nothingRecorded when there is not one
+// sample to write, couldNotOpenChannel, incompleteSource) or the file
 // system's error; the destination is then untouched and no staging file stays.
 void convertChannel(const std::filesystem::path& spoolFile, std::int64_t rate,
-                    const std::filesystem::path& destination);
+                    const std::filesystem::path& destination, std::int64_t length = 0);
 
 // Writes the sum of the two spool files, sample by sample, clamped to -1...1;
-// the shorter channel is padded with silence. Throws as `convertChannel`, with
-// incompleteSource naming the channel "mixed".
+// the shorter channel is padded with silence, and the mix with silence up to
+// `length` samples. Throws as `convertChannel`, with incompleteSource naming
+// the channel "mixed".
 void mixChannels(const std::filesystem::path& youFile, const std::filesystem::path& othersFile,
-                 std::int64_t rate, const std::filesystem::path& destination);
+                 std::int64_t rate, const std::filesystem::path& destination, std::int64_t length = 0);
 
 // Writes samples held in memory as a WAV file; an empty list gives a file with
 // no samples. Throws couldNotOpenChannel for a rate no WAV file can hold, or
@@ -52,12 +56,16 @@ void writeWav(std::span<const float> samples, std::int64_t rate, const std::file
 
 // Converts the channel files of a session folder in the order you, others,
 // mixed, then mixes "you" and "others" into `mixedTo` when it is given and no
-// "mixed" channel holds samples. Each failure is noted in the outcome and the
-// rest goes on. Returns nothing when no channel file holds a sample.
+// "mixed" channel holds samples. `lengths` gives channels a length in samples
+// that their WAV files are padded to with silence, and makes a channel with
+// a length count as recorded even without a file. Each failure is noted in
+// the outcome and the rest goes on. Returns nothing when no channel has a
+// sample.
 std::optional<SpoolFinalizeOutcome> convertSession(
     const std::filesystem::path& sessionFolder, std::int64_t rate,
     const std::function<std::filesystem::path(ChunkSource)>& into,
-    const std::optional<std::filesystem::path>& mixedTo);
+    const std::optional<std::filesystem::path>& mixedTo,
+    const std::map<ChunkSource, std::int64_t>& lengths = {});
 
 // "<raw value>.f32" in the session folder.
 std::filesystem::path channelFile(const std::filesystem::path& sessionFolder, ChunkSource channel);

@@ -75,7 +75,17 @@ MeetingAudioRecorder::FinalizeOutcome MeetingAudioRecorder::finalizeInterrupted(
     refused.firstFailure = "the session id \"" + session.id + "\" cannot name a folder";
     return refused;
   }
-  return spool::convertSession(*folder, session.sampleRate, destination, mixedTo).value_or(FinalizeOutcome{});
+  std::optional<FinalizeOutcome> outcome =
+      spool::convertSession(*folder, session.sampleRate, destination, mixedTo);
+  if (!outcome) {
+    // Stopped before its first second reached the disk: nothing to recover,
+    // and nothing to try again at the next launch.
+    resolve(session, root);
+    outcome.emplace();
+    outcome->empty = true;
+  }
+  spool::noteLosses(spool::readLosses(*folder), session.sampleRate, *outcome);
+  return *std::move(outcome);
 }
 
 void MeetingAudioRecorder::resolve(const Session& session, const fs::path& root) {

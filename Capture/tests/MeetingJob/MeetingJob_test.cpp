@@ -143,6 +143,7 @@ TEST_F(MeetingJobTest, TerminalStagesIgnoreAllButMarkSucceededAndRestart) {
       job.enter(Stage::recording());
       job.fail(FailedStage::indexing, "other", Recovery::none);
       job.recordFailure(FailedStage::indexing, "other");
+      job.recordAudioLoss(4);
     });
     EXPECT_EQ(job, before) << terminal.caseName();
 
@@ -152,6 +153,25 @@ TEST_F(MeetingJobTest, TerminalStagesIgnoreAllButMarkSucceededAndRestart) {
 
     later([&] { job.restart(Stage::transcribing(0, 0)); });
     EXPECT_EQ(job.stage, Stage::transcribing(0, 0));
+    EXPECT_EQ(job.updatedAt, clock_->wallNow());
+  }
+}
+
+TEST_F(MeetingJobTest, LostAudioIsCountedAndShownAsARecordingProblem) {
+  const struct {
+    std::int64_t writes;
+    std::optional<std::string> reason;
+  } cases[] = {{0, std::nullopt},
+               {1, "1 chunk of audio could not be written."},
+               {13, "13 chunks of audio could not be written."}};
+  for (const auto& c : cases) {
+    MeetingJob job = job_;
+    job.enter(Stage::finalizingAudio());
+    later([&] { job.recordAudioLoss(c.writes); });
+    EXPECT_EQ(job.droppedAudioWrites, c.writes);
+    EXPECT_EQ(job.failureReason(FailedStage::capture), c.reason) << c.writes;
+    EXPECT_EQ(job.failedStageSet().contains(FailedStage::capture), c.reason.has_value()) << c.writes;
+    EXPECT_EQ(job.stage, Stage::finalizingAudio()) << "processing goes on";
     EXPECT_EQ(job.updatedAt, clock_->wallNow());
   }
 }

@@ -91,10 +91,23 @@ TEST_F(FinalizeTest, NothingRecordedFailsAndLeavesTheSessionInterrupted) {
   }
   EXPECT_EQ(storedSession("session-1"), recorder->session());
 
-  const auto outcome =
-      MeetingAudioRecorder::finalizeInterrupted(recorder->session(), root(), wavPerChannel(), out("mix.wav"));
-  EXPECT_EQ(outcome, MeetingAudioRecorder::FinalizeOutcome{});
-  EXPECT_TRUE(outcome.isComplete());
+  EXPECT_EQ(MeetingAudioRecorder::interruptedSessions(root()).size(), 1u);
+}
+
+TEST_F(FinalizeTest, AnInterruptedSessionWithoutAudioIsReportedEmptyAndResolved) {
+  auto recorder = makeRecorder();
+  files::writeFileAtomically(recorder->channelURL(ChunkSource::you), "abc");
+  const auto outcome = Clock::withClock(clock_, [&] {
+    return MeetingAudioRecorder::finalizeInterrupted(recorder->session(), root(), wavPerChannel(),
+                                                     out("mix.wav"));
+  });
+  EXPECT_TRUE(outcome.empty);
+  EXPECT_FALSE(outcome.isComplete()) << "nothing was saved";
+  EXPECT_TRUE(outcome.wroteAllOutputs()) << "and nothing failed";
+  EXPECT_TRUE(outcome.produced.empty());
+  EXPECT_EQ(outcome.firstFailure, std::nullopt);
+  EXPECT_EQ(storedSession("session-1").resolvedAt, Date::fromReferenceSeconds(5000));
+  EXPECT_TRUE(MeetingAudioRecorder::interruptedSessions(root()).empty());
 }
 
 TEST_F(FinalizeTest, ARecordedMixedChannelIsConvertedInsteadOfMixing) {

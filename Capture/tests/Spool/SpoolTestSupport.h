@@ -50,7 +50,10 @@ inline void writeSpoolFile(const fs::path& file, const std::vector<float>& sampl
 
 class SpoolTest : public ::testing::Test {
  protected:
-  void TearDown() override { MeetingAudioRecorder::setReadFaultInjector({}); }
+  void TearDown() override {
+    MeetingAudioRecorder::setReadFaultInjector({});
+    MeetingAudioRecorder::setWriteFaultHook({});
+  }
 
   fs::path root() const { return folder_ / "meeting_sessions"; }
   fs::path out(const std::string& name) const { return folder_ / "out" / name; }

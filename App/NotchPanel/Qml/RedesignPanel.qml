@@ -121,15 +121,14 @@ Item {
         }
     }
 
-    Connections {
-        target: panel.controller
-        function onCollapsedChanged() {
-            panel.report(false, drawerChrome.height)
-            panel.report(true, islandChrome.height)
-        }
-    }
-    Component.onCompleted: {
+    // Both forms report; only the visible one reaches `heightReported`.
+    function reportHeights() {
         panel.report(false, drawerChrome.height)
         panel.report(true, islandChrome.height)
     }
+    Connections {
+        target: panel.controller
+        function onCollapsedChanged() { panel.reportHeights() }
+    }
+    Component.onCompleted: reportHeights()
 }

@@ -1,5 +1,7 @@
 #include "App/NotchPanel/Qt/RedesignPanelHosting.h"
 
+#include <QRectF>
+
 #include "App/Dictation/NotchPreferences.h"
 #include "App/NotchPanel/Qt/DictationAutoCloseDriver.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
@@ -131,6 +133,12 @@ void RedesignPanelHosting::setMenuRect(double x, double y, double width, double 
 }
 
 void RedesignPanelHosting::clearMenuRect() { setMenuRect(std::nullopt); }
+
+void RedesignPanelHosting::setMenuRectFromView(const QVariant& rect) {
+  if (!rect.isValid() || rect.isNull()) return clearMenuRect();
+  auto r = rect.toRectF();
+  setMenuRect(PanelRect{r.x(), r.y(), r.width(), r.height()});
+}
 
 void RedesignPanelHosting::pointerLeft() {
   if (controller_ && controller_->pointerInside()) controller_->setPointerInside(false);

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,11 +49,16 @@ class RedesignPanelHosting : public QObject {
 
   double islandHeight() const { return islandHeight_; }
   // The panel view reports the height of its visible form.
-  Q_INVOKABLE void setIslandHeight(double height);
+  Q_SLOT void setIslandHeight(double height);
   // An open menu of the drawer takes clicks too (window coordinates).
   void setMenuRect(std::optional<PanelRect> rect);
   Q_INVOKABLE void setMenuRect(double x, double y, double width, double height);
   Q_INVOKABLE void clearMenuRect();
+ public Q_SLOTS:
+  // The view's report: a rect ({x, y, width, height}) or null.
+  void setMenuRectFromView(const QVariant& rect);
+
+ public:
   // The pointer left the window (under Wayland it is unseen over other
   // windows, so the poll alone would keep it inside).
   Q_INVOKABLE void pointerLeft();

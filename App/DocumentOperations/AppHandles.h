@@ -31,6 +31,12 @@ struct AppHandles {
   // Whether the models a generating operation needs are present. Not
   // installed: true.
   std::function<bool()> requiredModelsReady;
+  // Drops a deleted recording from the indexer's pending queue. Not installed: nothing.
+  std::function<void(const DocumentID&)> dropFromIndexQueue;
+  // Removes a recording's meeting preparation; throws when it cannot. Not installed: nothing.
+  std::function<void(const std::string&)> removeMeetingPrep;
+  // Removes a recording's running transcript; false when it stays. Not installed: true.
+  std::function<bool(const std::string&)> removeRunningTranscript;
   // The process's one Gemma engine. Not installed: none (titles are not made).
   std::function<std::shared_ptr<inference::LanguageEngine>()> sharedGemmaEngine;
 };

@@ -113,15 +113,20 @@ void DocumentOperations::revoke(const std::string& docID) {
   }
 }
 
-DocumentOperations::Claim DocumentOperations::revokeAndClaimForDeletion(const std::string& docID) {
+DocumentOperations::Grant DocumentOperations::claimForDeletion(const std::string& docID,
+                                                               const std::optional<std::string>& withdraw) {
+  const auto task = current();
   std::lock_guard lock(mutex_);
-  if (auto held = active_.find(docID); held != active_.end()) {
+  if (auto held = active_.find(docID); held != active_.end() && withdraw && held->second.token == *withdraw) {
     revoked_.insert(held->second.token);
     active_.erase(held);
   }
+  if (auto blocker = conflictLocked(Kind::deleting, docID, task)) {
+    return {std::nullopt, blocker->label + " is still running on this recording. Try again when it finishes."};
+  }
   Claim claim{newUUIDText(), docID, Kind::deleting, std::string(label(Kind::deleting))};
   active_[docID] = claim;
-  return claim;
+  return {claim, {}};
 }
 
 }  // namespace tessary::docops

@@ -64,9 +64,10 @@ class DocumentOperations {
   bool isCurrent(const Claim& claim) const;
   void end(const Claim& claim);
   void revoke(const std::string& docID);
-  // A deletion's claim: withdraws whatever holds the recording and claims it
-  // with kind `deleting`, in one step.
-  Claim revokeAndClaimForDeletion(const std::string& docID);
+  // A deletion's claim, in one step: withdraws the claim `withdraw` names
+  // when it still holds the recording, then asks for kind `deleting` (which
+  // a claim taken since is still refused by).
+  Grant claimForDeletion(const std::string& docID, const std::optional<std::string>& withdraw);
 
   // Runs `body` under a claim of kind `speakers` with `label`; a refusal
   // answers `busy` of the blocker's label ("Identifying speakers" when none)

@@ -35,6 +35,16 @@ class DocumentModel {
   virtual void setTitleOverrides(const std::map<std::string, std::string>& titles) = 0;
   // Tells the daily review that its sources changed.
   virtual void reviewSourceChanged() = 0;
+
+  // MARK: Deletion
+
+  // The name of the recording's row: the transcripts row's name, else the
+  // meetings row's title, else (when asked) the dictations row's title.
+  virtual std::optional<std::string> recordingName(const std::string& docID, bool includeDictations) = 0;
+  // Drops a deleted recording from the model's manual titles and speaker pins.
+  virtual void forgetDeletedRecording(const std::string& docID) = 0;
+  // Reloads transcripts, dictations, meetings, review, commitments and people, in that order.
+  virtual void reloadAfterDeletion() = 0;
 };
 
 }  // namespace tessary::docops

@@ -80,9 +80,11 @@ TEST(DocumentOperationsGuard, RevokedClaimsStayStaleAndCannotEndNewerOnes) {
   EXPECT_EQ(guard.conflict(Kind::edit, "A"), std::nullopt);
 
   auto running = *guard.begin(Kind::summarize, "B").claim;
-  auto deletion = guard.revokeAndClaimForDeletion("B");
+  EXPECT_EQ(guard.claimForDeletion("B", std::nullopt).refusal, "Summarizing" + kSame);  // not the one noted
+  auto deletion = guard.claimForDeletion("B", running.token);
+  ASSERT_TRUE(deletion.granted());
   EXPECT_FALSE(guard.isCurrent(running));
-  EXPECT_TRUE(guard.isCurrent(deletion));
+  EXPECT_TRUE(guard.isCurrent(*deletion.claim));
   EXPECT_EQ(guard.begin(Kind::edit, "B").refusal, "Deleting" + kSame);
 }
 

@@ -7,41 +7,10 @@
 
 #include "App/AppModel/Model/SideStores.h"
 #include "LibraryFixture.h"
+#include "PlainModel.h"
 
 namespace tessary::docops::testing {
 namespace {
-
-// A model with one list of rows, each with an optional recording.
-class PlainModel : public DocumentModel {
- public:
-  std::map<std::string, std::optional<std::string>> rows;  // row id -> docID
-  std::map<std::string, std::string> shown;                // row id -> name
-  TitleMap titles;
-  bool unreadable = false;
-  std::vector<std::string> problems;
-  std::vector<std::optional<std::string>> drafts;
-  int reviewChanges = 0;
-
-  void setIndexingProblem(const std::optional<std::string>&) override {}
-  void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
-                           const std::optional<std::string>&) override {
-    problems.push_back(message);
-    drafts.push_back(draft);
-  }
-  void setDictationProblem(const std::optional<std::string>&) override {}
-  std::optional<RenamedRow> renameRow(const std::string& rowID, const std::string& title) override {
-    auto row = rows.find(rowID);
-    if (row == rows.end()) return std::nullopt;
-    shown[rowID] = title;
-    return RenamedRow{row->second};
-  }
-  bool titleOverridesUnreadable() override { return unreadable; }
-  void setTitleOverrides(const TitleMap& map) override {
-    titles = map;
-    unreadable = false;
-  }
-  void reviewSourceChanged() override { ++reviewChanges; }
-};
 
 class ManualTitlesTest : public LibraryTest {
  protected:

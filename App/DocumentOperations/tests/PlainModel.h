@@ -1,0 +1,60 @@
+// The model's state as the operations see it, kept in plain fields.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/DocumentOperations/ModelPort.h"
+
+namespace tessary::docops::testing {
+
+class PlainModel : public DocumentModel {
+ public:
+  std::map<std::string, std::optional<std::string>> rows;  // row id -> docID
+  std::map<std::string, std::string> shown;                // row id -> name
+  std::map<std::string, std::string> names;                // docID -> transcript or meeting name
+  std::map<std::string, std::string> dictationNames;       // docID -> dictation title
+  std::map<std::string, std::string> titles;
+  bool unreadable = false;
+  std::optional<std::string> indexingProblem;
+  std::optional<std::string> dictationProblem;
+  std::vector<std::string> problems;
+  std::vector<std::optional<std::string>> drafts;
+  std::vector<std::string> forgotten;
+  int reviewChanges = 0;
+  int reloads = 0;
+
+  void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
+  void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
+                           const std::optional<std::string>&) override {
+    problems.push_back(message);
+    drafts.push_back(draft);
+    indexingProblem = message;
+  }
+  void setDictationProblem(const std::optional<std::string>& text) override { dictationProblem = text; }
+  std::optional<RenamedRow> renameRow(const std::string& rowID, const std::string& title) override {
+    auto row = rows.find(rowID);
+    if (row == rows.end()) return std::nullopt;
+    shown[rowID] = title;
+    return RenamedRow{row->second};
+  }
+  bool titleOverridesUnreadable() override { return unreadable; }
+  void setTitleOverrides(const std::map<std::string, std::string>& map) override {
+    titles = map;
+    unreadable = false;
+  }
+  void reviewSourceChanged() override { ++reviewChanges; }
+  std::optional<std::string> recordingName(const std::string& docID, bool includeDictations) override {
+    if (auto found = names.find(docID); found != names.end()) return found->second;
+    if (includeDictations) {
+      if (auto found = dictationNames.find(docID); found != dictationNames.end()) return found->second;
+    }
+    return std::nullopt;
+  }
+  void forgetDeletedRecording(const std::string& docID) override { forgotten.push_back(docID); }
+  void reloadAfterDeletion() override { ++reloads; }
+};
+
+}  // namespace tessary::docops::testing

@@ -8,6 +8,7 @@
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
+#include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
@@ -65,6 +66,11 @@ HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
   };
   services.indexDocument = [](const DocumentID& id) { docops::indexDocument(id); };
   services.now = now;
+  services.languageModelOnDisk = [] {
+    const auto& settings = live::sharedGemmaEngine()->settings();
+    return inference::GemmaEngine::languageModelReadiness(settings.hubCacheRoot, settings.modelDirectory, std::nullopt)
+        .isReady();
+  };
   return services;
 }
 
@@ -80,6 +86,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
 
   const auto services = std::make_shared<const HeadlessServices>(makeHeadlessServices(host));
   auto& handlers = environment.handlers;
+  handlers.selfcheck = [services] { runSelfcheck(*services); };
   handlers.search = [services](const Value& query) { runSearch(query, *services); };
   handlers.facts = [services] { runFacts(*services); };
   handlers.meetingFile = [services](const Arguments& arguments) { runMeetingFile(arguments, *services); };

@@ -41,6 +41,8 @@ struct HeadlessServices {
   // Indexes a document for search now; its outcome stays with the indexer.
   std::function<void(const DocumentID&)> indexDocument;
   std::function<Date()> now;
+  // Whether the on-device Gemma model's files are on disk (nothing is loaded).
+  std::function<bool()> languageModelOnDisk;
 
   std::shared_ptr<inference::LanguageEngine> gemma() const { return content->bindings().sharedGemmaEngine(); }
   void onMain(const std::function<void()>& work) const { content->bindings().runOnMainThread(work); }

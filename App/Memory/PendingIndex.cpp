@@ -1,0 +1,36 @@
+#include "App/Memory/PendingIndex.h"
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "App/Shell/Rules/SupportPaths.h"
+#include "Core/Files/AtomicFile.h"
+
+namespace tessary::memory {
+namespace {
+
+std::filesystem::path pendingFile() { return shell::supportFileURL("pending_index.json"); }
+
+}  // namespace
+
+std::optional<std::set<std::string>> readPendingIndex() {
+  std::ifstream stream(pendingFile(), std::ios::binary);
+  if (!stream) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const auto list = nlohmann::json::parse(bytes, nullptr, false);
+  if (list.is_discarded() || !list.is_array()) return std::nullopt;
+  std::set<std::string> ids;
+  for (const auto& id : list) {
+    if (!id.is_string()) return std::nullopt;
+    ids.insert(id.get<std::string>());
+  }
+  return ids;
+}
+
+void writePending(const std::set<std::string>& documentIDs) {
+  const nlohmann::json list(std::vector<std::string>(documentIDs.begin(), documentIDs.end()));
+  files::writeFileAtomically(pendingFile(), list.dump());
+}
+
+}  // namespace tessary::memory

@@ -5,6 +5,7 @@
 #include "App/ContentServices/LiveAudioDecoder.h"
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
+#include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
@@ -94,6 +95,8 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
                                       const std::optional<Language>& language) {
     runContentActionVerb(document, kind, language, *services);
   };
+  handlers.exportTranscript = [services](const Arguments& arguments) { runExportVerb(arguments, *services); };
+  handlers.speakers = [services](const Arguments& arguments) { runSpeakersVerb(arguments, *services); };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;
 }

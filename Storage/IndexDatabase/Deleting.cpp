@@ -57,7 +57,13 @@ void IndexDatabase::clearAll() {
           "DELETE FROM outputs", "DELETE FROM nodes", "DELETE FROM edges", "DELETE FROM provenance",
           "DELETE FROM turns", "DELETE FROM fts_turns", "DELETE FROM chunks", "DELETE FROM fts_chunks",
           "DELETE FROM doc_reps", "DELETE FROM fts_doc_reps", "DELETE FROM chat_threads",
-          "DELETE FROM chat_messages"}) {
+          "DELETE FROM chat_messages",
+          // A deleted FTS5 row leaves its words in the index's segments until
+          // they are merged; rebuilding the now empty tables drops them.
+          "INSERT INTO fts_segments(fts_segments) VALUES('rebuild')",
+          "INSERT INTO fts_turns(fts_turns) VALUES('rebuild')",
+          "INSERT INTO fts_chunks(fts_chunks) VALUES('rebuild')",
+          "INSERT INTO fts_doc_reps(fts_doc_reps) VALUES('rebuild')"}) {
       db.run(sql);
     }
   });

@@ -126,6 +126,15 @@ std::size_t valueHash(const T& value) {
 
 namespace tessary::app {
 
+// Stores `value` and answers true only when it differs from the old value
+// under this equality (so observers are told only of real changes).
+template <class T>
+bool assignIfChanged(T& field, T value) {
+  if (fieldEqual(field, value)) return false;
+  field = std::move(value);
+  return true;
+}
+
 // A hasher for unordered containers of values with `fields()`.
 struct ValueHasher {
   template <HasFields T>

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "App/AppModel/Model/LibraryErasure.h"
 #include "App/AppModel/Model/ListOrders.h"
 #include "App/AppModel/Model/RelativeDayLabel.h"
 #include "App/AppModel/Qt/PoolTask.h"
@@ -20,13 +21,6 @@ namespace tessary::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class T>
-bool assign(T& field, T value) {
-  if (fieldEqual(field, value)) return false;
-  field = std::move(value);
-  return true;
-}
 
 constexpr const char* kCalendarEventsUnreadable = "Your calendar events couldn’t be read.";
 
@@ -47,6 +41,12 @@ std::string AppModel::defaultUserName(const std::string& fullName) {
 AppModel::AppModel(AppModelEnvironment environment, lifecycle::AppRoutes& routes, QObject* parent)
     : QObject(parent), env_(std::move(environment)), routes_(routes) {
   requireMainThread();
+  // An erase that did not finish last time has left data nobody reported.
+  {
+    std::error_code ec;
+    if (fs::exists(env_.supportDirectory / kEraseMarker, ec)) problems_[Problem::indexing] = std::string(kEraseUnfinished);
+  }
+
   // 2. The user's name: the stored preference as it stands, else the system's.
   userName_ = env_.storedUserName ? *env_.storedUserName : defaultUserName(env_.systemFullName);
 
@@ -192,17 +192,17 @@ void AppModel::applyLaunchOptions() {
 
 void AppModel::setScreen(Screen screen) {
   requireMainThread();
-  if (assign(screen_, screen)) Q_EMIT screenChanged();
+  if (assignIfChanged(screen_, screen)) Q_EMIT screenChanged();
 }
 
 void AppModel::setSidebarCollapsed(bool collapsed) {
   requireMainThread();
-  if (assign(sidebarCollapsed_, collapsed)) Q_EMIT sidebarCollapsedChanged();
+  if (assignIfChanged(sidebarCollapsed_, collapsed)) Q_EMIT sidebarCollapsedChanged();
 }
 
 void AppModel::setModelsNeeded(std::optional<ModelGatedAction> action) {
   requireMainThread();
-  if (assign(modelsNeeded_, action)) Q_EMIT modelsNeededChanged();
+  if (assignIfChanged(modelsNeeded_, action)) Q_EMIT modelsNeededChanged();
 }
 
 // Assigning a value raises the revision even when it equals the old one, so
@@ -225,7 +225,7 @@ void AppModel::setRequestedOpenSegmentID(std::optional<std::string> id) {
 
 void AppModel::setRequestedOpenPerson(std::optional<std::string> name) {
   requireMainThread();
-  if (assign(requestedOpenPerson_, std::move(name))) Q_EMIT personOpenRequestChanged();
+  if (assignIfChanged(requestedOpenPerson_, std::move(name))) Q_EMIT personOpenRequestChanged();
 }
 
 void AppModel::setRequestedOpenPersonNodeID(std::optional<std::string> nodeID) {
@@ -238,7 +238,7 @@ void AppModel::setRequestedOpenPersonNodeID(std::optional<std::string> nodeID) {
 
 void AppModel::setPendingChatHandoff(std::optional<RecallHandoff> handoff) {
   requireMainThread();
-  if (assign(pendingChatHandoff_, std::move(handoff))) Q_EMIT pendingChatHandoffChanged();
+  if (assignIfChanged(pendingChatHandoff_, std::move(handoff))) Q_EMIT pendingChatHandoffChanged();
 }
 
 const std::optional<std::string>& AppModel::problem(Problem which) const {
@@ -249,27 +249,27 @@ const std::optional<std::string>& AppModel::problem(Problem which) const {
 
 void AppModel::setProblem(Problem which, std::optional<std::string> text) {
   requireMainThread();
-  if (assign(problems_[which], std::move(text))) Q_EMIT problemChanged(which);
+  if (assignIfChanged(problems_[which], std::move(text))) Q_EMIT problemChanged(which);
 }
 
 void AppModel::setPeople(std::vector<Vault::Person> people) {
   requireMainThread();
-  if (assign(people_, std::move(people))) Q_EMIT peopleChanged();
+  if (assignIfChanged(people_, std::move(people))) Q_EMIT peopleChanged();
 }
 
 void AppModel::setCalendarEventsAuthoritative(bool value) {
   requireMainThread();
-  if (assign(calendarEventsAuthoritative_, value)) Q_EMIT calendarStateChanged();
+  if (assignIfChanged(calendarEventsAuthoritative_, value)) Q_EMIT calendarStateChanged();
 }
 
 void AppModel::setCalendarRefreshInFlight(bool value) {
   requireMainThread();
-  if (assign(calendarRefreshInFlight_, value)) Q_EMIT calendarStateChanged();
+  if (assignIfChanged(calendarRefreshInFlight_, value)) Q_EMIT calendarStateChanged();
 }
 
 void AppModel::setSearchActive(bool active) {
   requireMainThread();
-  if (assign(searchActive_, active)) Q_EMIT searchActiveChanged();
+  if (assignIfChanged(searchActive_, active)) Q_EMIT searchActiveChanged();
 }
 
 void AppModel::clearSearch() {
@@ -516,11 +516,11 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
     list.reserve(built.size());
     for (auto& [date, row] : built) list.push_back(std::move(row));
     if constexpr (kind == DocumentKind::meeting) {
-      if (assign(meetings_, std::move(list))) Q_EMIT meetingsChanged();
+      if (assignIfChanged(meetings_, std::move(list))) Q_EMIT meetingsChanged();
     } else if constexpr (kind == DocumentKind::importedFile) {
-      if (assign(transcripts_, std::move(list))) Q_EMIT transcriptsChanged();
+      if (assignIfChanged(transcripts_, std::move(list))) Q_EMIT transcriptsChanged();
     } else {
-      if (assign(dictations_, std::move(list))) Q_EMIT dictationsChanged();
+      if (assignIfChanged(dictations_, std::move(list))) Q_EMIT dictationsChanged();
     }
   }
   finishLibraryRead(library, epoch, std::nullopt);
@@ -553,7 +553,7 @@ QCoro::Task<> AppModel::loadReview() {
     if (!self) co_return;
     if (doc && doc->createdAt > cutoff) ++count;
   }
-  if (assign(recentRecordings_, count)) Q_EMIT recentRecordingsChanged();
+  if (assignIfChanged(recentRecordings_, count)) Q_EMIT recentRecordingsChanged();
 }
 
 QCoro::Task<> AppModel::loadLibraryAtStart() {

@@ -144,6 +144,13 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   const std::optional<DataOperation>& dataOperation() const { return dataOperation_; }
   bool isExporting() const { return dataOperation_ == DataOperation::exporting; }
   bool isDeletingAllData() const { return dataOperation_ == DataOperation::deleting; }
+  // None when everything was erased, else the sentence to show.
+  QCoro::Task<std::optional<std::string>> deleteAllData();
+  bool reviewNeedsAttention() const { return reviewNeedsAttention_; }
+  void setReviewNeedsAttention(bool value);
+  std::function<void()> onReviewSourceChanged;
+  // Where a delete-all's file steps call their fault hook (tests).
+  files::FaultHook erasureFaultHook;
 
  Q_SIGNALS:
   void screenChanged();
@@ -165,12 +172,18 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void searchActiveChanged();
   void calendarStateChanged();
   void dataOperationChanged();
+  void reviewNeedsAttentionChanged();
+  void calendarSideStoresChanged();
+  void vocabChanged();
+  void templatesChanged();
   void startUpLoadDone();
 
  private:
   void requireMainThread() const;
   void applyLaunchOptions();
   void readCalendarSideStores();
+  QCoro::Task<std::optional<std::string>> eraseLibrary();
+  void setDataOperation(std::optional<DataOperation> operation);
   template <class Row>
   QCoro::Task<> loadRecordings(Library library);
   std::string rowID(std::map<std::string, std::string>& ids, const std::string& documentID);
@@ -225,6 +238,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::optional<std::string> activeSearchID_;
 
   std::optional<DataOperation> dataOperation_;
+  bool reviewNeedsAttention_ = false;
   bool startUpLoadFinished_ = false;
 };
 

@@ -87,10 +87,16 @@ struct AppModelSeams {
   // Phrases of what earlier deletions left behind.
   std::function<QCoro::Task<std::vector<std::string>>()> retryPendingDeletionCleanup;
   std::function<QCoro::Task<>(std::string query)> runSearch;
+  // Deleting all data.
+  std::function<void()> clearAllMeetingContexts;  // throws when the folder stays
+  std::function<void()> removeReviewDigestPreferences;
+  std::function<std::vector<Vault::SummaryTemplate>()> builtinTemplates;
+  std::function<QCoro::Task<>()> cancelAllReminders;  // empty while reminders are unavailable
 };
 
 struct AppModelEnvironment {
   std::filesystem::path supportDirectory;
+  std::filesystem::path vaultRoot;  // the Markdown vault's storage root
   std::shared_ptr<IndexDatabase> index;
   // The "me.name" preference when the key holds text.
   std::optional<std::string> storedUserName;

@@ -41,6 +41,7 @@ class ModelFixture : public ::testing::Test {
   AppModelEnvironment environment(std::vector<std::string> arguments = {}) {
     AppModelEnvironment env;
     env.supportDirectory = support();
+    env.vaultRoot = root_ / "vault";
     env.index = index_;
     env.systemFullName = "Ada Lovelace";
     env.arguments = std::move(arguments);

@@ -54,6 +54,7 @@ class ModelFixture : public ::testing::Test {
   }
 
   // Runs the event loop until `done` holds (or 10 s pass).
+ public:
   static bool spinUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();

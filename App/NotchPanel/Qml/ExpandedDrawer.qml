@@ -40,7 +40,7 @@ ColumnLayout {
         }
         PanelText { objectName: "headerStatus"; text: controller.headerStatus; font: PanelStyle.caption; color: TYColor.textTertiary }
         Item { Layout.fillWidth: true }
-        LevelBars { visible: controller.activity === "dictating"; color: TYColor.accent; count: 12 }
+        LevelBars { visible: controller.activity === "dictating"; active: controller.presented; color: TYColor.accent; count: 12 }
         PanelText {
             objectName: "headerElapsed"
             visible: controller.isLive

@@ -1,6 +1,7 @@
 // One tab per mode; a locked tab shows its reason instead of opening.
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Tessary.DesignSystem
 import Tessary.NotchPanel
 
@@ -41,9 +42,25 @@ RowLayout {
             }
             readonly property color tint: reason !== "" ? Qt.rgba(TYColor.textDim.r, TYColor.textDim.g, TYColor.textDim.b, 0.5)
                                         : selected ? TYColor.textPrimary : TYColor.textDim
-            Rectangle {
+            // The outer tabs round their bottom corner with the card's.
+            Shape {
+                id: fill
                 anchors.fill: parent
-                color: tab.selected ? Qt.rgba(TYColor.accent.r, TYColor.accent.g, TYColor.accent.b, 0.18) : "transparent"
+                visible: tab.selected
+                readonly property real leftRadius: tab.index === 0 ? 26 : 0
+                readonly property real rightRadius: tab.index === tabs.modes.length - 1 ? 26 : 0
+                ShapePath {
+                    strokeWidth: 0
+                    strokeColor: "transparent"
+                    fillColor: Qt.rgba(TYColor.accent.r, TYColor.accent.g, TYColor.accent.b, 0.18)
+                    startX: 0; startY: 0
+                    PathLine { x: fill.width; y: 0 }
+                    PathLine { x: fill.width; y: fill.height - fill.rightRadius }
+                    PathArc { x: fill.width - fill.rightRadius; y: fill.height; radiusX: fill.rightRadius; radiusY: fill.rightRadius }
+                    PathLine { x: fill.leftRadius; y: fill.height }
+                    PathArc { x: 0; y: fill.height - fill.leftRadius; radiusX: fill.leftRadius; radiusY: fill.leftRadius }
+                    PathLine { x: 0; y: 0 }
+                }
             }
             Column {
                 id: column

@@ -1,7 +1,8 @@
 // The drawer's surface: square at the top, 26 px round at the bottom, black
 // at the preference's opacity (opaque with reduce transparency), or a tint
 // over a faint gradient when frosted; a light edge and a drop shadow. The
-// content is clipped to the shape.
+// content is not masked (a mask layer re-renders the whole card on every
+// frame in software GL): what reaches the bottom corners rounds itself.
 import QtQuick
 import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects
@@ -68,8 +69,6 @@ Item {
         id: body
         width: parent.width
         height: chrome.height
-        layer.enabled: true
-        layer.effect: OpacityMask { maskSource: CardShape { width: body.width; height: body.height } }
     }
     // The light edge, brighter at the top.
     CardShape {

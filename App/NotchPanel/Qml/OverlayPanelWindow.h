@@ -11,7 +11,7 @@
 #include "App/NotchPanel/RedesignPanel.h"
 
 class QQmlEngine;
-class QQuickItem;
+#include <QQuickItem>
 class QQuickWindow;
 
 namespace tessary {

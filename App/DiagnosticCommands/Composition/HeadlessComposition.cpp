@@ -10,6 +10,7 @@
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
+#include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
@@ -97,6 +98,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   };
   handlers.exportTranscript = [services](const Arguments& arguments) { runExportVerb(arguments, *services); };
   handlers.speakers = [services](const Arguments& arguments) { runSpeakersVerb(arguments, *services); };
+  handlers.transcribe = [services](const Arguments& arguments) { runTranscribeVerb(arguments, *services); };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;
 }

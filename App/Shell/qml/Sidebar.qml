@@ -183,6 +183,17 @@ Rectangle {
         }
     }
 
+    SidebarFooter {
+        objectName: "sidebarFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        anchors.leftMargin: sidebar.collapsed ? 6 : 0
+        anchors.rightMargin: sidebar.collapsed ? 6 : 0
+        model: sidebar.model
+    }
+
     Rectangle {
         anchors.right: parent.right
         width: 1

@@ -108,6 +108,24 @@ Item {
             }
         }
 
+        function test_footerNoteAndAccountMenu() {
+            const session = makeSession()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: session })
+            const footer = findChild(sidebar, "sidebarFooter")
+            compare(findChild(footer, "vaultLine").text,
+                    "On-device only. Your recordings and words stay on this computer.")
+            const menuButton = findChild(footer, "accountMenuButton")
+            compare(menuButton.Accessible.name, "Account menu")
+            waitForRendering(sidebar)
+            mouseClick(menuButton)
+            const menu = findChild(footer, "accountMenu")
+            tryVerify(() => menu.opened)
+            compare(menu.count, 5)
+            verify(!menu.itemAt(2).enabled)   // no update feed in this build
+            menu.close()
+            compare(findChild(footer, "versionText").text, "Version 0.1 (1)")
+        }
+
         function test_hostShowsRegisteredScreensOnly() {
             const session = makeSession()
             const host = createTemporaryObject(hostComponent, root, { model: session })

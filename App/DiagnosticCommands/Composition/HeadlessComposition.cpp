@@ -5,6 +5,7 @@
 #include "App/ContentServices/LiveAudioDecoder.h"
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
+#include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
@@ -14,6 +15,7 @@
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
+#include "App/DocumentOperations/TitleComposition.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Shell/Rules/SupportPaths.h"
@@ -51,9 +53,18 @@ ContentServiceBindings contentBindings(const MainThreadHost& host) {
   return ContentServiceBindings::withLinuxSpeech(docops::withDocumentStore(std::move(bindings)));
 }
 
+// What the document operations reach through their handles. No memory indexer
+// exists yet, so indexing is left to the retry list's owner.
+void installDocumentOperationHandles() {
+  docops::AppHandles handles;
+  handles.sharedGemmaEngine = [] { return std::shared_ptr<inference::LanguageEngine>(live::sharedGemmaEngine()); };
+  docops::installAppHandles(std::move(handles));
+}
+
 }  // namespace
 
 HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
+  installDocumentOperationHandles();
   HeadlessServices services;
   services.index = [] { return docops::AppStores::index(); };
   services.documentStore = [] { return std::shared_ptr<DocumentStore>(docops::AppStores::documentStore()); };
@@ -99,6 +110,9 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.exportTranscript = [services](const Arguments& arguments) { runExportVerb(arguments, *services); };
   handlers.speakers = [services](const Arguments& arguments) { runSpeakersVerb(arguments, *services); };
   handlers.transcribe = [services](const Arguments& arguments) { runTranscribeVerb(arguments, *services); };
+  handlers.autotitle = [services](const Value& document) {
+    runAutotitleVerb(document, *services, [](const std::string& id) { return docops::TitleComposition::autoTitle(id); });
+  };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;
 }

@@ -151,6 +151,10 @@ struct QuietModel final : docops::DocumentModel {
   std::optional<std::string> recordingName(const std::string&, bool) override { return std::nullopt; }
   void forgetDeletedRecording(const std::string&) override {}
   void reloadAfterDeletion() override {}
+  void setReTranscribingDocID(const std::optional<std::string>&) override {}
+  VocabularySnapshot vocabularySnapshot() override { return VocabularySnapshot::none(); }
+  bool hasManualTitle(const std::string&) override { return false; }
+  void reloadTranscriptsAndMeetings() override {}
 };
 
 int runs = 0;

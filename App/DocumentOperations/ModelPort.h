@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Modes/Vocabulary/Vocabulary.h"
+
 namespace tessary::docops {
 
 class DocumentModel {
@@ -45,6 +47,16 @@ class DocumentModel {
   virtual void forgetDeletedRecording(const std::string& docID) = 0;
   // Reloads transcripts, dictations, meetings, review, commitments and people, in that order.
   virtual void reloadAfterDeletion() = 0;
+
+  // MARK: Re-transcription
+
+  virtual void setReTranscribingDocID(const std::optional<std::string>& docID) = 0;
+  // The user's vocabulary; the unavailable snapshot while its file cannot be read.
+  virtual VocabularySnapshot vocabularySnapshot() = 0;
+  // Whether the model's copy of the manual titles names the recording.
+  virtual bool hasManualTitle(const std::string& docID) = 0;
+  // Reloads the transcripts list, then the meetings list.
+  virtual void reloadTranscriptsAndMeetings() = 0;
 };
 
 }  // namespace tessary::docops

@@ -25,6 +25,10 @@ class PlainModel : public DocumentModel {
   std::vector<std::string> forgotten;
   int reviewChanges = 0;
   int reloads = 0;
+  int listReloads = 0;
+  std::optional<std::string> reTranscribing;
+  std::vector<std::optional<std::string>> reTranscribingHistory;
+  VocabularySnapshot vocabulary = VocabularySnapshot::none();
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
@@ -55,6 +59,13 @@ class PlainModel : public DocumentModel {
   }
   void forgetDeletedRecording(const std::string& docID) override { forgotten.push_back(docID); }
   void reloadAfterDeletion() override { ++reloads; }
+  void setReTranscribingDocID(const std::optional<std::string>& docID) override {
+    reTranscribing = docID;
+    reTranscribingHistory.push_back(docID);
+  }
+  VocabularySnapshot vocabularySnapshot() override { return vocabulary; }
+  bool hasManualTitle(const std::string& docID) override { return titles.contains(docID); }
+  void reloadTranscriptsAndMeetings() override { ++listReloads; }
 };
 
 }  // namespace tessary::docops::testing

@@ -42,7 +42,7 @@ Rectangle {
         property: "opacity"
         from: 0
         to: 1
-        duration: 300
-        easing.type: Easing.OutCubic
+        duration: TYMotion.duration
+        easing: TYMotion.easing
     }
 }

@@ -126,7 +126,7 @@ Rectangle {
                             spacing: sidebar.collapsed ? 0 : 10
 
                             Behavior on anchors.leftMargin {
-                                NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
+                                NumberAnimation { duration: TYMotion.duration; easing: TYMotion.easing }
                             }
 
                             Item {

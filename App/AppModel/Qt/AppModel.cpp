@@ -530,6 +530,46 @@ QCoro::Task<> AppModel::loadTranscripts() { return loadRecordings<Vault::Transcr
 QCoro::Task<> AppModel::loadDictations() { return loadRecordings<Vault::Dictation>(Library::dictations); }
 QCoro::Task<> AppModel::loadMeetings() { return loadRecordings<Vault::Meeting>(Library::meetings); }
 
+QCoro::Task<> AppModel::loadCommitments() {
+  requireMainThread();
+  QPointer<AppModel> self(this);
+  const std::int64_t epoch = ++commitmentsEpoch_;
+  const auto index = env_.index;
+  const std::string problemText = "Your commitments couldn’t be read, so this may be out of date.";
+  auto readGraph = [index] {
+    auto task = onPool([index] { return index->reviewRead(Date::fromReferenceSeconds(1e15)); });
+    return task;
+  };
+  std::optional<indexdb::ReviewRead> read;
+  std::string failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      auto task = readGraph();
+      read = co_await std::move(task);
+    } catch (const std::exception& error) {
+      read.reset();
+      failure = error.what();
+    }
+    if (!self) co_return;
+    if (!read) break;
+    if (attempt == 1 || !env_.seams.mergeDuplicateCommitments) break;
+    auto merge = env_.seams.mergeDuplicateCommitments(read->commitments);
+    const bool merged = co_await std::move(merge);
+    if (!self) co_return;
+    if (!merged) break;
+  }
+  // An older load that finishes late must not replace a newer list.
+  if (epoch != commitmentsEpoch_) co_return;
+  if (!read) {
+    log::line("[loadCommitments] unreadable: " + failure);
+    setProblem(Problem::commitments, problemText);
+    co_return;
+  }
+  CommitmentMappingInputs inputs{userAliases(userName_), env_.seams.commitmentStatusLabel};
+  if (assignIfChanged(commitments_, mapCommitments(*read, inputs))) Q_EMIT commitmentsChanged();
+  setProblem(Problem::commitments, std::nullopt);
+}
+
 QCoro::Task<> AppModel::loadReview() {
   requireMainThread();
   QPointer<AppModel> self(this);
@@ -566,7 +606,7 @@ QCoro::Task<> AppModel::loadLibraryAtStart() {
   if (!self) co_return;
   co_await loadTranscripts();
   if (!self) co_return;
-  if (seams.loadCommitments) co_await seams.loadCommitments();
+  co_await loadCommitments();
   if (!self) co_return;
   if (seams.loadPeople) co_await seams.loadPeople();
   if (!self) co_return;

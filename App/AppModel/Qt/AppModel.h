@@ -79,6 +79,10 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   const std::vector<Vault::TranscriptFile>& transcripts() const { return transcripts_; }
   const std::vector<Vault::Dictation>& dictations() const { return dictations_; }
   const std::vector<Vault::Meeting>& meetings() const { return meetings_; }
+  const std::vector<Vault::Commitment>& commitments() const { return commitments_; }
+  // Reads the graph (merging duplicates first) and publishes the rows; of
+  // overlapping loads only the newest publishes or sets the problem line.
+  QCoro::Task<> loadCommitments();
   const std::vector<Vault::Person>& people() const { return people_; }
   void setPeople(std::vector<Vault::Person> people);
   const std::vector<Vault::VocabEntry>& vocab() const { return vocab_; }
@@ -166,6 +170,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void dictationsChanged();
   void meetingsChanged();
   void peopleChanged();
+  void commitmentsChanged();
   void libraryReadsChanged();
   void libraryGenerationChanged();
   void recentRecordingsChanged();
@@ -212,6 +217,8 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::vector<Vault::Dictation> dictations_;
   std::vector<Vault::Meeting> meetings_;
   std::vector<Vault::Person> people_;
+  std::vector<Vault::Commitment> commitments_;
+  std::int64_t commitmentsEpoch_ = 0;
   std::vector<Vault::VocabEntry> vocab_;
   std::vector<Vault::SummaryTemplate> templates_;
   bool vocabUnreadable_ = false, templatesUnreadable_ = false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "App/AppModel/Model/CommitmentMapping.h"
 #include "App/AppModel/Model/Vault.h"
 #include "Core/Domain/Document.h"
 #include "Core/Domain/Output.h"
@@ -82,7 +83,10 @@ struct AppModelSeams {
   // Start-up load steps of other areas.
   std::function<QCoro::Task<>()> resumePendingPersonOps;
   std::function<QCoro::Task<>()> bootstrapMeetingReminders;
-  std::function<QCoro::Task<>()> loadCommitments;
+  // Merges commitment nodes that are the same commitment; true when it merged any.
+  std::function<QCoro::Task<bool>(std::vector<Node> commitments)> mergeDuplicateCommitments;
+  std::function<CommitmentStatus(const std::optional<Date>& due, bool done, const std::optional<Date>& resolvedAt)>
+      commitmentStatusLabel;
   std::function<QCoro::Task<>()> loadPeople;
   // Phrases of what earlier deletions left behind.
   std::function<QCoro::Task<std::vector<std::string>>()> retryPendingDeletionCleanup;

@@ -202,7 +202,7 @@ QCoro::Task<std::optional<std::string>> AppModel::eraseLibrary() {
 
   co_await loadTranscripts();
   if (!self) co_return std::nullopt;
-  if (env_.seams.loadCommitments) co_await env_.seams.loadCommitments();
+  co_await loadCommitments();
   if (!self) co_return std::nullopt;
   if (env_.seams.loadPeople) co_await env_.seams.loadPeople();
   if (!self) co_return std::nullopt;

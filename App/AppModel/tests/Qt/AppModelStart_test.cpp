@@ -89,7 +89,10 @@ TEST_F(ModelFixture, TheStartUpLoadRunsItsStepsInOrder) {
   };
   env.seams.resumePendingPersonOps = step("people ops");
   env.seams.bootstrapMeetingReminders = step("reminders");
-  env.seams.loadCommitments = step("commitments");
+  env.seams.mergeDuplicateCommitments = [&](std::vector<Node>) -> QCoro::Task<bool> {
+    steps.push_back("commitments");
+    co_return false;
+  };
   env.seams.loadPeople = step("people");
   env.seams.retryPendingDeletionCleanup = [&]() -> QCoro::Task<std::vector<std::string>> {
     steps.push_back("cleanup");

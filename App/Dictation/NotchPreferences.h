@@ -52,8 +52,9 @@ class NotchPreferences {
     bool isTestProcess = false;
     PreferenceSuites suites;
   };
-  // Replaces the application's environment (`applicationNotchEnvironment`)
-  // before the first use of `shared()`; for tests.
+  // Set by the application before the first use of `shared()`, with the
+  // support-folder override of a scratch run; without it `shared()` uses
+  // `applicationNotchEnvironment()` without an override.
   static void installSharedEnvironment(std::function<Environment()> environment);
 
   DictationResultClose afterDictation() const { return afterDictation_; }

@@ -1,6 +1,6 @@
 #include "App/Dictation/PreferencesFileStore.h"
 
-#include "App/Shell/Rules/SupportPaths.h"
+#include "Core/Files/TestProcessGuard.h"
 #include "Core/Log/Log.h"
 
 namespace tessary {
@@ -15,10 +15,11 @@ void PreferencesFileStore::setValue(std::string_view key, json::Json value) {
   }
 }
 
-NotchPreferences::Environment applicationNotchEnvironment() {
+NotchPreferences::Environment applicationNotchEnvironment(
+    std::optional<std::filesystem::path> supportDirectoryOverride) {
   NotchPreferences::Environment environment;
-  environment.supportDirectoryOverride = shell::supportDirectoryOverride();
-  environment.isTestProcess = shell::isTestProcess();
+  environment.supportDirectoryOverride = std::move(supportDirectoryOverride);
+  environment.isTestProcess = files::isTestProcess();
   bool testProcess = environment.isTestProcess;
   environment.suites.open = [testProcess](const std::string& name) -> std::shared_ptr<PreferenceStore> {
     if (testProcess) return std::make_shared<MemoryPreferenceStore>();

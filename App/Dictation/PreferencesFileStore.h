@@ -21,9 +21,12 @@ class PreferencesFileStore final : public PreferenceStore {
   std::shared_ptr<platform::PreferencesFile> file_;
 };
 
-// The real environment: the shell's support-folder override and test flag;
-// a scratch suite is its own file beside the preferences file, a test
+// The real environment for the given support-folder override (the shell's
+// `supportDirectoryOverride()`, which the application hands over with
+// `NotchPreferences::installSharedEnvironment` before the first use): a
+// scratch suite is its own file beside the preferences file, a test
 // process's suite lives in memory, the standard store is the preferences file.
-NotchPreferences::Environment applicationNotchEnvironment();
+NotchPreferences::Environment applicationNotchEnvironment(
+    std::optional<std::filesystem::path> supportDirectoryOverride = std::nullopt);
 
 }  // namespace tessary

@@ -16,6 +16,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "App/Dictation/NotchPreferences.h"
+#include "App/NotchPanel/Qml/NotchPanelQml.h"
 #include "App/NotchPanel/Qml/OverlayPanelWindow.h"
 #include "App/NotchPanel/Qt/QtPanelScheduler.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
@@ -139,6 +140,14 @@ TEST(PanelOverlay, ClicksPassAroundTheCardAndTheFieldKeepsFocus) {
   host.hide();
   EXPECT_TRUE(platform::x11::readInputShape(*overlay->window()).empty());
   ASSERT_TRUE(waitFor([&] { return !overlay->window()->isVisible(); }));
+}
+
+TEST(NotchAppearance, FrostWhenTheVariableExistsEvenEmpty) {
+  qunsetenv("TESSARY_NOTCH_FROST");
+  EXPECT_FALSE(NotchAppearance().frost());
+  qputenv("TESSARY_NOTCH_FROST", "");
+  EXPECT_TRUE(NotchAppearance().frost());
+  qunsetenv("TESSARY_NOTCH_FROST");
 }
 
 }  // namespace

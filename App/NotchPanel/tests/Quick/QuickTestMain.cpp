@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QStringList>
 #include <QtQml/qqmlextensionplugin.h>
+#include <gio/gio.h>
 
 #include "App/DesignSystem/QuickTestSupport/QuickTestRunner.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
@@ -48,6 +49,13 @@ class CallbackRecorder : public QObject {
     c->onStartScribe = [record] { record("startScribe"); };
     c->onDismissOffer = [record] { record("dismissOffer"); };
     c->callbacksInstalled();
+  }
+  // The desktop's animation switch (GSettings, in-memory backend in tests).
+  Q_INVOKABLE void setDesktopAnimations(bool enabled) {
+    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+    g_settings_set_boolean(settings, "enable-animations", enabled);
+    g_settings_sync();
+    g_object_unref(settings);
   }
   Q_INVOKABLE void clear() {
     calls_.clear();

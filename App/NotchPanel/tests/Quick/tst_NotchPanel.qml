@@ -187,12 +187,28 @@ TestCase {
         verify(find(finishing, "islandSpinner").visible)
     }
 
-    function test_reduceMotionKeepsTheDrawerInPlace() {
+    function test_reduceMotionFadesInPlace() {
         var panel = make({ phase: "idle" })
         panel.controller.presented = false
         // Without reduce motion the drawer leaves upwards.
         tryCompare(find(panel, "drawerRoot"), "y", -260)
         tryCompare(find(panel, "drawerRoot"), "opacity", 0)
+
+        var recorder = createTemporaryObject(recorderComponent, testCase)
+        recorder.setDesktopAnimations(false)
+        tryCompare(NotchAppearance, "reduceMotion", true)
+        panel.controller.presented = true
+        tryCompare(find(panel, "drawerRoot"), "y", 0)
+        panel.controller.presented = false
+        tryCompare(find(panel, "drawerRoot"), "opacity", 0, 1000)
+        compare(find(panel, "drawerRoot").y, 0)
+        // Collapsing fades the card instead of sliding it away.
+        panel.controller.presented = true
+        panel.controller.collapsed = true
+        tryCompare(find(panel, "drawerChrome"), "opacity", 0, 1000)
+        compare(find(panel, "drawerChrome").y, 0)
+        recorder.setDesktopAnimations(true)
+        tryCompare(NotchAppearance, "reduceMotion", false)
     }
 
     // MARK: ambient and call offer

@@ -6,6 +6,7 @@
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
+#include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
@@ -112,6 +113,13 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.transcribe = [services](const Arguments& arguments) { runTranscribeVerb(arguments, *services); };
   handlers.autotitle = [services](const Value& document) {
     runAutotitleVerb(document, *services, [](const std::string& id) { return docops::TitleComposition::autoTitle(id); });
+  };
+  handlers.deleteDoc = [services](const Value& document) {
+    runDeleteDocVerb(document, [services](const std::string& id) {
+      docops::DocumentDeleteResult result;
+      services->onMain([&] { result = docops::deleteDocumentTransaction(id); });
+      return result;
+    });
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

@@ -14,4 +14,11 @@ QString TYText::initials(const QString& name) const { return q(kitInitials(name.
 QString TYText::avatarInitials(const QString& name) const { return q(kitAvatarInitials(name.toStdString())); }
 QString TYText::gutter(qint64 n) const { return q(gutterText(n)); }
 
+QString TYText::themeAvatarInitials(const QString& name) const {
+  return q(design::themeAvatarInitials(name.toStdString()));
+}
+int TYText::avatarPaletteIndex(const QString& initials) const {
+  return design::avatarPaletteIndex(initials.toStdString());
+}
+
 }  // namespace tessary::design

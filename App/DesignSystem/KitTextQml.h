@@ -19,6 +19,8 @@ class TYText : public QObject {
   Q_INVOKABLE QString initials(const QString& name) const;
   Q_INVOKABLE QString avatarInitials(const QString& name) const;
   Q_INVOKABLE QString gutter(qint64 n) const;
+  Q_INVOKABLE QString themeAvatarInitials(const QString& name) const;
+  Q_INVOKABLE int avatarPaletteIndex(const QString& initials) const;
 };
 
 }  // namespace tessary::design

@@ -1,5 +1,6 @@
 #include "App/DesignSystem/Tokens/KitText.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "Core/Text/Text.h"
@@ -24,6 +25,27 @@ std::string kitInitials(std::string_view name) {
 std::string kitAvatarInitials(std::string_view name) {
   std::string initials = kitInitials(name);
   return initials.empty() ? "?" : initials;
+}
+
+std::string themeAvatarInitials(std::string_view name) {
+  std::string joined;
+  int taken = 0;
+  std::size_t at = 0;
+  while (taken < 2 && at < name.size()) {
+    const std::size_t end = std::min(name.find(' ', at), name.size());
+    if (end > at) {
+      joined += text::graphemePrefix(name.substr(at, end - at), 1);
+      ++taken;
+    }
+    at = end + 1;
+  }
+  return joined.empty() ? "?" : text::uppercased(joined);
+}
+
+int avatarPaletteIndex(std::string_view initials) {
+  std::uint64_t h = 5381;
+  for (unsigned char byte : initials) h = h * 33 + byte;
+  return static_cast<int>(h % 6);
 }
 
 std::string gutterText(long long n) {

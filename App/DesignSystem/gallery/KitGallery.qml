@@ -46,6 +46,14 @@ Window {
             TYMetaKicker { label: "due today"; color: TYColor.accent }
             TYGutter { n: 7 }
         }
+        Row {
+            spacing: 12
+            Avatar { name: "alpha beta"; size: 32 }
+            Avatar { name: "Grace"; size: 32 }
+            Avatar { name: ""; size: 32 }
+            WaveBars { count: 5; color: TYColor.accent; anchors.verticalCenter: parent.verticalCenter }
+            ClinicalNoticeLine { width: 400 }
+        }
         TYListRow { width: 700; selected: true; Text { text: "A selected row"; font: TYFont.rowTitleSel; color: TYColor.textPrimary } }
         TYListRow { width: 700; selected: false; Text { text: "A row"; font: TYFont.rowTitle; color: TYColor.textMuted } }
     }

@@ -20,6 +20,8 @@ Item {
     Component { id: tab; TYTab {} }
     Component { id: listRow; TYListRow { width: 300; Rectangle { width: 50; height: 20 } } }
     Component { id: displayHeader; TYDisplayHeader { width: 300 } }
+    Component { id: themeAvatar; Avatar {} }
+    Component { id: waveBars; WaveBars {} }
 
     Component { id: spyComponent; SignalSpy {} }
 
@@ -104,6 +106,16 @@ Item {
             compare(findChild(row, "selectionBar").opacity, 0)
             row.selected = true
             tryCompare(findChild(row, "selectionBar"), "opacity", 1)
+        }
+
+        function test_themeAvatarAndWaveBars() {
+            const a = createTemporaryObject(themeAvatar, root, { name: "alpha beta", size: 40 })
+            compare(findChild(a, "initials").text, "AB")
+            compare(createTemporaryObject(themeAvatar, root, { name: "  " }).paletteIndex, 0)
+            compare(createTemporaryObject(waveBars, root, { count: 5 }).width, 20.5)
+            const none = createTemporaryObject(waveBars, root, { count: 0 })
+            compare(none.width, 0)
+            compare(none.height, 16)
         }
 
         function test_displayHeaderWrapsLongTitles() {

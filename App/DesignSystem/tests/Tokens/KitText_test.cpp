@@ -28,6 +28,16 @@ TEST(KitTextTest, InitialsOfTheFirstTwoSpaceSeparatedPieces) {
   }
 }
 
+TEST(KitTextTest, ThemeAvatarInitialsAndPalette) {
+  const std::pair<const char*, const char*> names[] = {{"alpha beta", "AB"}, {"alpha", "A"},  {"", "?"},
+                                                       {"   ", "?"},         {"one  two three", "OT"},
+                                                       {"a\tb", "A"},       {"\u00e9lan vital", "\u00c9V"}};
+  for (const auto& [name, initials] : names) EXPECT_EQ(themeAvatarInitials(name), initials) << name;
+  EXPECT_EQ(avatarPaletteIndex("?"), 0);
+  EXPECT_EQ(avatarPaletteIndex("A"), 2);
+  EXPECT_EQ(avatarPaletteIndex("AB"), avatarPaletteIndex("AB"));
+}
+
 TEST(KitTextTest, GutterNumbersArePaddedToTwoDigits) {
   EXPECT_EQ(gutterText(0), "00");
   EXPECT_EQ(gutterText(7), "07");

@@ -155,6 +155,11 @@ struct QuietModel final : docops::DocumentModel {
   VocabularySnapshot vocabularySnapshot() override { return VocabularySnapshot::none(); }
   bool hasManualTitle(const std::string&) override { return false; }
   void reloadTranscriptsAndMeetings() override {}
+  void setModelsNeeded(const std::string&) override {}
+  void setCreatingType(const std::optional<std::string>&) override {}
+  void setSummarizingDocID(const std::optional<std::string>&) override {}
+  void showSummary(const std::string&, const std::string&) override {}
+  void reloadTranscripts() override {}
 };
 
 int runs = 0;

@@ -37,6 +37,10 @@ struct AppHandles {
   std::function<void(const std::string&)> removeMeetingPrep;
   // Removes a recording's running transcript; false when it stays. Not installed: true.
   std::function<bool(const std::string&)> removeRunningTranscript;
+  // The meeting preparation saved under a recording, as preparation text. Not installed: none.
+  std::function<std::optional<std::string>(const std::string&)> meetingPreparationText;
+  // Automatic export's trigger for a meeting whose summary is ready. Not installed: nothing.
+  std::function<void(const std::string&)> meetingSummaryReady;
   // The process's one Gemma engine. Not installed: none (titles are not made).
   std::function<std::shared_ptr<inference::LanguageEngine>()> sharedGemmaEngine;
 };

@@ -57,6 +57,16 @@ class DocumentModel {
   virtual bool hasManualTitle(const std::string& docID) = 0;
   // Reloads the transcripts list, then the meetings list.
   virtual void reloadTranscriptsAndMeetings() = 0;
+
+  // MARK: Generated outputs
+
+  // Shows that the models must be downloaded first for `action` ("summary").
+  virtual void setModelsNeeded(const std::string& action) = 0;
+  virtual void setCreatingType(const std::optional<std::string>& type) = 0;
+  virtual void setSummarizingDocID(const std::optional<std::string>& docID) = 0;
+  // The first transcripts row and the first meetings row of the recording show `summary`.
+  virtual void showSummary(const std::string& docID, const std::string& summary) = 0;
+  virtual void reloadTranscripts() = 0;
 };
 
 }  // namespace tessary::docops

@@ -29,6 +29,11 @@ class PlainModel : public DocumentModel {
   std::optional<std::string> reTranscribing;
   std::vector<std::optional<std::string>> reTranscribingHistory;
   VocabularySnapshot vocabulary = VocabularySnapshot::none();
+  std::optional<std::string> modelsNeeded;
+  std::vector<std::optional<std::string>> creatingTypes;
+  std::vector<std::optional<std::string>> summarizing;
+  std::map<std::string, std::string> summaries;
+  int transcriptReloads = 0;
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
@@ -66,6 +71,11 @@ class PlainModel : public DocumentModel {
   VocabularySnapshot vocabularySnapshot() override { return vocabulary; }
   bool hasManualTitle(const std::string& docID) override { return titles.contains(docID); }
   void reloadTranscriptsAndMeetings() override { ++listReloads; }
+  void setModelsNeeded(const std::string& action) override { modelsNeeded = action; }
+  void setCreatingType(const std::optional<std::string>& type) override { creatingTypes.push_back(type); }
+  void setSummarizingDocID(const std::optional<std::string>& docID) override { summarizing.push_back(docID); }
+  void showSummary(const std::string& docID, const std::string& summary) override { summaries[docID] = summary; }
+  void reloadTranscripts() override { ++transcriptReloads; }
 };
 
 }  // namespace tessary::docops::testing

@@ -10,35 +10,16 @@
 #include <QRasterWindow>
 #include <QTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Platform/X11/tests/OverlayTestSupport.h"
 
 namespace tessary::platform::x11 {
 namespace {
 
-QApplication* application = nullptr;
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "tessary_platform_x11_tests";
-    static char* argv[] = {name, nullptr};
-    application = new QApplication(argc, argv);
-  }
-};
+const auto* registered = ::testing::AddGlobalTestEnvironment(new x11test::QtEnvironment);
+using x11test::click;
+using x11test::waitFor;
 
-const auto* registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // A transparent overlay over the top-left corner of the screen.
 class Overlay : public QRasterWindow {
@@ -49,13 +30,6 @@ class Overlay : public QRasterWindow {
   void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-void click(QPoint global) {
-  Display* dpy = application->nativeInterface<QNativeInterface::QX11Application>()->display();
-  XTestFakeMotionEvent(dpy, -1, global.x(), global.y(), CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XFlush(dpy);
-}
 
 class OverlayWindowTest : public ::testing::Test {
  protected:

@@ -12,8 +12,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Platform/X11/tests/OverlayTestSupport.h"
 
 #include "App/Dictation/NotchPreferences.h"
 #include "App/NotchPanel/Qml/NotchPanelQml.h"
@@ -29,28 +28,10 @@ Q_IMPORT_QML_PLUGIN(Tessary_NotchPanelPlugin)
 namespace tessary {
 namespace {
 
-QApplication* application = nullptr;
+const auto* registered = ::testing::AddGlobalTestEnvironment(new x11test::QtEnvironment);
+using x11test::click;
+using x11test::waitFor;
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "tessary_app_notch_overlay_tests";
-    static char* argv[] = {name, nullptr};
-    application = new QApplication(argc, argv);
-  }
-};
-const auto* registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Repeater-made items are found through the visual tree only.
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
@@ -61,13 +42,6 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
   return nullptr;
 }
 
-void click(QPoint global) {
-  Display* dpy = application->nativeInterface<QNativeInterface::QX11Application>()->display();
-  XTestFakeMotionEvent(dpy, -1, global.x(), global.y(), CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XFlush(dpy);
-}
 
 TEST(PanelOverlay, ClicksPassAroundTheCardAndTheFieldKeepsFocus) {
   ASSERT_TRUE(platform::x11::hasX11Display()) << "this test needs an X display";

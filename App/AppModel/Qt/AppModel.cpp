@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "App/AppModel/Model/LibraryErasure.h"
@@ -272,10 +273,116 @@ void AppModel::setSearchActive(bool active) {
   if (assignIfChanged(searchActive_, active)) Q_EMIT searchActiveChanged();
 }
 
+std::string AppModel::SearchRun::newSearchRunID() { return newUUIDText(); }
+
+void AppModel::setSearchQuery(std::string query) {
+  requireMainThread();
+  if (assignIfChanged(searchQuery_, std::move(query))) Q_EMIT searchChanged();
+}
+
+void AppModel::setSearchRun(SearchRun run) {
+  requireMainThread();
+  if (assignIfChanged(searchRun_, std::move(run))) Q_EMIT searchChanged();
+}
+
+void AppModel::setSearchHits(std::vector<Vault::PersonHit> people, std::vector<Vault::SearchHit> passages) {
+  requireMainThread();
+  const bool a = assignIfChanged(searchPeopleHits_, std::move(people));
+  const bool b = assignIfChanged(searchHits_, std::move(passages));
+  if (a || b) Q_EMIT searchChanged();
+}
+
+void AppModel::setSearchAnswer(std::string answer, std::vector<AskCitation> citations) {
+  requireMainThread();
+  const bool a = assignIfChanged(searchAnswer_, std::move(answer));
+  const bool b = assignIfChanged(searchCitations_, std::move(citations));
+  if (a || b) Q_EMIT searchChanged();
+}
+
+QCoro::Task<> AppModel::search(std::string query) {
+  requireMainThread();
+  const std::string id = newUUIDText();
+  activeSearchID_ = id;
+  if (!env_.seams.runSearch) co_return;
+  auto run = env_.seams.runSearch(query, id, std::stop_token{});
+  co_await std::move(run);
+}
+
+QCoro::Task<> AppModel::runSearchAfter(std::shared_ptr<QCoro::Task<>> previous, std::string id, std::string query,
+                                       std::stop_token stop) {
+  QPointer<AppModel> self(this);
+  if (previous) co_await *previous;  // never overlaps the older run
+  if (!self || stop.stop_requested()) co_return;
+  if (activeSearchID_ != id) co_return;
+  if (!env_.seams.runSearch) co_return;
+  auto run = env_.seams.runSearch(query, id, stop);
+  co_await std::move(run);
+}
+
+void AppModel::beginSearch(std::string query) {
+  requireMainThread();
+  std::optional<SearchTask> previous = std::move(searchTask_);
+  const std::string id = newUUIDText();
+  activeSearchID_ = id;
+  SearchTask next;
+  next.task = std::make_shared<QCoro::Task<>>(
+      runSearchAfter(previous ? previous->task : nullptr, id, std::move(query), next.stop.get_token()));
+  searchTask_ = std::move(next);
+  if (previous) previous->stop.request_stop();
+}
+
+QCoro::Task<> AppModel::searchFinished() {
+  QPointer<AppModel> self(this);
+  while (self && searchTask_ && !searchTask_->task->isReady()) {
+    auto task = searchTask_->task;
+    co_await *task;
+  }
+}
+
 void AppModel::clearSearch() {
   requireMainThread();
-  activeSearchID_.reset();  // a running search no longer publishes
+  if (searchTask_) searchTask_->stop.request_stop();
+  searchTask_.reset();
+  activeSearchID_.reset();  // a run still finishing cannot publish
   setSearchActive(false);
+  setSearchHits({}, {});
+  setSearchQuery("");
+  setSearchAnswer("", {});
+  if (assignIfChanged(searchSelection_, std::int64_t{0})) Q_EMIT searchChanged();
+  setSearchRun(SearchRun{});
+}
+
+std::vector<Vault::SearchResult> AppModel::searchResults() const {
+  std::vector<Vault::SearchResult> results;
+  for (const auto& p : searchPeopleHits_) results.push_back({p});
+  for (const auto& h : searchHits_) results.push_back({h});
+  return results;
+}
+
+bool AppModel::moveSearchSelection(std::int64_t step) {
+  requireMainThread();
+  const auto count = static_cast<std::int64_t>(searchResults().size());
+  if (!searchActive_ || count == 0) return false;
+  const std::int64_t moved = std::clamp(searchSelection_ + step, std::int64_t{0}, count - 1);
+  if (assignIfChanged(searchSelection_, moved)) Q_EMIT searchChanged();
+  return true;
+}
+
+void AppModel::openSelectedSearchResult() {
+  requireMainThread();
+  const auto results = searchResults();
+  if (searchSelection_ < 0 || searchSelection_ >= static_cast<std::int64_t>(results.size())) return;
+  const auto chosen = results[static_cast<std::size_t>(searchSelection_)].value;
+  clearSearch();
+  if (const auto* person = std::get_if<Vault::PersonHit>(&chosen)) {
+    routes_.request(lifecycle::PersonRoute{person->nodeID});
+    return;
+  }
+  const auto& hit = std::get<Vault::SearchHit>(chosen);
+  Screen screen = Screen::transcripts;
+  if (hit.kind == DocumentKind::meeting) screen = Screen::scribe;
+  else if (hit.kind == DocumentKind::dictation) screen = Screen::dictations;
+  routes_.request(lifecycle::CitationRoute{screen, hit.docID, hit.segmentID});
 }
 
 // --- side stores -------------------------------------------------------------------
@@ -627,11 +734,8 @@ QCoro::Task<> AppModel::loadLibraryAtStart() {
   const auto& args = env_.arguments;
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "--search-demo") continue;
-    activeSearchID_ = newUUIDText();
-    if (seams.runSearch) {
-      auto search = seams.runSearch(args[i + 1]);
-      co_await std::move(search);
-    }
+    auto demo = search(args[i + 1]);
+    co_await std::move(demo);
     break;
   }
   if (!self) co_return;

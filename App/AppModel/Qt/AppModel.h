@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -132,10 +134,46 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   };
   const std::optional<CalendarRouteRequest>& pendingCalendarRequest() const { return pendingCalendarRequest_; }
 
-  // --- search (the parts routes need) --------------------------------------
+  // --- search -----------------------------------------------------------------
+  struct SearchRun {
+    struct Phase {
+      enum class Kind { results, failed, idle, loading, empty } kind = Kind::idle;
+      bool answering = false;  // results
+      std::string message;     // failed
+      auto fields() const { return std::tie(kind, answering, message); }
+    };
+    std::string id = newSearchRunID();
+    std::string query;
+    Phase phase;
+    bool degraded = false;
+    bool peopleUnavailable = false;
+    auto fields() const { return std::tie(id, query, phase, degraded, peopleUnavailable); }
+    static std::string newSearchRunID();
+  };
   bool searchActive() const { return searchActive_; }
   void setSearchActive(bool active);
+  const std::string& searchQuery() const { return searchQuery_; }
+  void setSearchQuery(std::string query);
+  const SearchRun& searchRun() const { return searchRun_; }
+  void setSearchRun(SearchRun run);
+  const std::vector<Vault::SearchHit>& searchHits() const { return searchHits_; }
+  const std::vector<Vault::PersonHit>& searchPeopleHits() const { return searchPeopleHits_; }
+  void setSearchHits(std::vector<Vault::PersonHit> people, std::vector<Vault::SearchHit> passages);
+  const std::string& searchAnswer() const { return searchAnswer_; }
+  const std::vector<AskCitation>& searchCitations() const { return searchCitations_; }
+  void setSearchAnswer(std::string answer, std::vector<AskCitation> citations);
+  std::int64_t searchSelection() const { return searchSelection_; }
+  const std::optional<std::string>& activeSearchID() const { return activeSearchID_; }
+  // Runs a search to its end in the caller's task.
+  QCoro::Task<> search(std::string query);
+  // Starts a search that supersedes the running one; returns at once.
+  void beginSearch(std::string query);
+  // Finishes when the search started last has ended (tests, quitting).
+  QCoro::Task<> searchFinished();
   void clearSearch();
+  std::vector<Vault::SearchResult> searchResults() const;  // people first, then passages
+  bool moveSearchSelection(std::int64_t step);
+  void openSelectedSearchResult();
 
   // --- routes ---------------------------------------------------------------
   lifecycle::RouteResolution resolveRoute(const lifecycle::RouteDestination& destination) override;
@@ -175,6 +213,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void libraryGenerationChanged();
   void recentRecordingsChanged();
   void searchActiveChanged();
+  void searchChanged();
   void calendarStateChanged();
   void dataOperationChanged();
   void reviewNeedsAttentionChanged();
@@ -241,8 +280,22 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   bool calendarEventsAuthoritative_ = false;
   bool calendarRefreshInFlight_ = false;
 
+  QCoro::Task<> runSearchAfter(std::shared_ptr<QCoro::Task<>> previous, std::string id, std::string query,
+                               std::stop_token stop);
   bool searchActive_ = false;
+  std::string searchQuery_;
+  SearchRun searchRun_;
+  std::vector<Vault::SearchHit> searchHits_;
+  std::vector<Vault::PersonHit> searchPeopleHits_;
+  std::string searchAnswer_;
+  std::vector<AskCitation> searchCitations_;
+  std::int64_t searchSelection_ = 0;
   std::optional<std::string> activeSearchID_;
+  struct SearchTask {
+    std::shared_ptr<QCoro::Task<>> task;
+    std::stop_source stop;
+  };
+  std::optional<SearchTask> searchTask_;
 
   std::optional<DataOperation> dataOperation_;
   bool reviewNeedsAttention_ = false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,9 @@ struct AppModelSeams {
   std::function<QCoro::Task<>()> loadPeople;
   // Phrases of what earlier deletions left behind.
   std::function<QCoro::Task<std::vector<std::string>>()> retryPendingDeletionCleanup;
-  std::function<QCoro::Task<>(std::string query)> runSearch;
+  // The search itself: publishes into the model only while the model's
+  // active search id equals `runID`; `stop` ends its work early.
+  std::function<QCoro::Task<>(std::string query, std::string runID, std::stop_token stop)> runSearch;
   // Deleting all data.
   std::function<void()> clearAllMeetingContexts;  // throws when the folder stays
   std::function<void()> removeReviewDigestPreferences;

@@ -98,7 +98,7 @@ TEST_F(ModelFixture, TheStartUpLoadRunsItsStepsInOrder) {
     steps.push_back("cleanup");
     co_return std::vector<std::string>{"its index row", "its recording"};
   };
-  env.seams.runSearch = [&](std::string query) -> QCoro::Task<> {
+  env.seams.runSearch = [&](std::string query, std::string, std::stop_token) -> QCoro::Task<> {
     steps.push_back("search " + query);
     co_return;
   };

@@ -12,6 +12,7 @@
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
+#include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
@@ -22,6 +23,7 @@
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Inference/Router/EngineRouter.h"
+#include "Transcription/Transcribers/RoutedTranscriber.h"
 #include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
 
 namespace tessary::headless {
@@ -52,6 +54,27 @@ ContentServiceBindings contentBindings(const MainThreadHost& host) {
   bindings.supportDirectoryOverride = [] { return shell::supportDirectoryOverride(); };
   bindings.now = now;
   return ContentServiceBindings::withLinuxSpeech(docops::withDocumentStore(std::move(bindings)));
+}
+
+// The user's vocabulary as the speaker operations read it.
+class SnapshotRules final : public speakers::VocabularyRules {
+ public:
+  explicit SnapshotRules(VocabularySnapshot snapshot) : snapshot_(std::move(snapshot)) {}
+  bool isAvailable() const override { return snapshot_.isAvailable(); }
+  std::vector<Segment> apply(const std::vector<Segment>& segments) const override { return snapshot_.apply(segments); }
+
+ private:
+  VocabularySnapshot snapshot_;
+};
+
+std::shared_ptr<SpeakerOperations> makeSpeakerOperations() {
+  SpeakerServices services;
+  services.transcriber = std::make_shared<RoutedTranscriber>(560);
+  services.vocabulary = [] {
+    return std::shared_ptr<const speakers::VocabularyRules>(
+        std::make_shared<SnapshotRules>(vocabulary::currentVocabularySnapshot()));
+  };
+  return std::make_shared<SpeakerOperations>(docops::withDocumentOperations(std::move(services)));
 }
 
 // What the document operations reach through their handles. No memory indexer
@@ -120,6 +143,20 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
       services->onMain([&] { result = docops::deleteDocumentTransaction(id); });
       return result;
     });
+  };
+  const SpeakerOperationsFactory speakerOperations = makeSpeakerOperations;
+  handlers.enroll = [speakerOperations](const Value& document, const Value& speakerTo, const Value& name) {
+    runEnrollVerb(document, speakerTo, name, speakerOperations);
+  };
+  handlers.identifyKnown = [speakerOperations](const Value& document) {
+    runIdentifyKnownVerb(document, speakerOperations);
+  };
+  handlers.voiceprints = [speakerOperations] { runVoiceprintsVerb(speakerOperations); };
+  handlers.diarTurns = [speakerOperations](const Value& document, const Count& count, const Count& fromSec) {
+    runDiarTurnsVerb(document, count, fromSec, speakerOperations);
+  };
+  handlers.renameSpeaker = [speakerOperations](const Value& request) {
+    runRenameSpeakerVerb(request, speakerOperations);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

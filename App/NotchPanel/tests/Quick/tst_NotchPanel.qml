@@ -20,6 +20,7 @@ TestCase {
         }
     }
     Component { id: recorderComponent; CallbackRecorder { } }
+    Component { id: standaloneComponent; StandalonePanel { } }
 
     property var recorder: null
 
@@ -209,6 +210,16 @@ TestCase {
         compare(find(panel, "drawerChrome").y, 0)
         recorder.setDesktopAnimations(true)
         tryCompare(NotchAppearance, "reduceMotion", false)
+    }
+
+    function test_standaloneDrawerHasItsOwnControllerInTheGivenMode() {
+        var panel = createTemporaryObject(standaloneComponent, testCase, { mode: "recall" })
+        verify(panel)
+        compare(panel.controller.mode, "recall")
+        verify(find(panel, "tab-recall").selected)
+        var other = createTemporaryObject(standaloneComponent, testCase, { mode: "command" })
+        verify(other.controller !== panel.controller)
+        compare(other.controller.mode, "command")
     }
 
     // MARK: ambient and call offer

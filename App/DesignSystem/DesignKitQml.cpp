@@ -1,27 +1,12 @@
 #include "App/DesignSystem/DesignKitQml.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "App/DesignSystem/FontRegistry.h"
 
 namespace tessary::design {
 
 namespace {
 
-// Sizes are points; on Linux a point of the kit is one logical pixel.
-double pointsForPixels(double pixels) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-  return pixels * 72.0 / (dpi > 0 ? dpi : 96.0);
-}
-
-QFont face(const char* family, double size, int weight) {
-  QFont font(QString::fromLatin1(family));
-  font.setPointSizeF(pointsForPixels(size));
-  font.setWeight(static_cast<QFont::Weight>(weight));
-  return font;
-}
+QFont face(const char* family, double size, int weight) { return sizedFont(family, size, weight); }
 
 QFont fromToken(const FontToken& token) {
   switch (token.face) {

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
@@ -17,6 +19,15 @@
 #include "App/DesignSystem/Tokens/DisplayCoverage.h"
 
 namespace tessary::design {
+
+QFont sizedFont(const char* family, double size, std::optional<int> weight) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+  QFont font(QString::fromLatin1(family));
+  font.setPointSizeF(size * 72.0 / dpi);
+  if (weight) font.setWeight(static_cast<QFont::Weight>(*weight));
+  return font;
+}
 
 QString bundledFontsFolder() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Fonts")); }
 

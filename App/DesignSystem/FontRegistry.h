@@ -4,7 +4,9 @@
 // the Debian serif "DejaVu Serif".
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <optional>
 
 namespace tessary::design {
 
@@ -19,6 +21,10 @@ QString bundledFontsFolder();
 // once per process for the application; a file that fails is reported on
 // standard error and skipped.
 void registerBundledFonts(const QString& folder = bundledFontsFolder());
+
+// A face of `family` at `size` points of the design (one logical pixel each
+// on Linux); no weight keeps the toolkit's default.
+QFont sizedFont(const char* family, double size, std::optional<int> weight);
 
 // Whether `family` is available and covers every character of `text`
 // (white space and control characters always pass).

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 
 #include "App/DesignSystem/DesignKitQml.h"
 #include "App/DesignSystem/FontRegistry.h"
@@ -11,17 +10,8 @@ namespace tessary::design {
 
 namespace {
 
-double pointsForPixels(double pixels) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-  return pixels * 72.0 / (dpi > 0 ? dpi : 96.0);
-}
-
 QFont uiFont(const char* family, double size, std::optional<Weight> weight) {
-  QFont font(QString::fromLatin1(family));
-  font.setPointSizeF(pointsForPixels(size));
-  if (weight) font.setWeight(static_cast<QFont::Weight>(static_cast<int>(*weight)));
-  return font;
+  return sizedFont(family, size, weight ? std::optional<int>(static_cast<int>(*weight)) : std::nullopt);
 }
 
 }  // namespace

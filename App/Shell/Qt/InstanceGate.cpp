@@ -12,7 +12,7 @@ namespace tessary::shell {
 
 namespace {
 // The holder opens its socket once its window exists; give it that long.
-constexpr std::chrono::milliseconds kRaisePatience{3000};
+constexpr std::chrono::milliseconds kRaisePatience{5000};
 }  // namespace
 
 std::string raiseSocketPathText() { return platform::raiseSocketPath(kRaiseNotificationName).string(); }

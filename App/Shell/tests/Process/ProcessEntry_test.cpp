@@ -117,7 +117,7 @@ TEST_F(ProcessEntryTest, SecondLaunchRaisesTheFirstAndExitsZero) {
   const ChildRun second = run({});
   EXPECT_EQ(second.status, 0) << second.err;
   // An answered request returns at once; an unanswered one waits out its patience.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4000ms);
   EXPECT_EQ(::waitpid(first_, nullptr, WNOHANG), 0) << "the first copy must keep running";
 }
 

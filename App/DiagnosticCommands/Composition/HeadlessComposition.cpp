@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "Core/Runtime/Task.h"
+
 #include "App/ContentServices/LiveAudioDecoder.h"
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
@@ -163,7 +165,8 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
 }
 
 void runHeadlessCommandLine(const Arguments& arguments, const MainThreadHost& host) {
-  headlessVerbTask(arguments, makeHeadlessEnvironment(host));
+  // The verb runs as a task of the shared pool, so its waits can be cancelled.
+  spawn([&] { headlessVerbTask(arguments, makeHeadlessEnvironment(host)); }).wait();
 }
 
 }  // namespace tessary::headless

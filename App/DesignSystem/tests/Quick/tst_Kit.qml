@@ -22,6 +22,11 @@ Item {
     Component { id: displayHeader; TYDisplayHeader { width: 300 } }
     Component { id: themeAvatar; Avatar {} }
     Component { id: waveBars; WaveBars {} }
+    Component { id: sectionHeader; TYSectionHeader { width: 300 } }
+    Component { id: interactive; InteractiveButton { Rectangle { width: 80; height: 24; color: "transparent" } } }
+    Component { id: modeChip; ModeChip {} }
+    Component { id: recordingIndicator; RecordingIndicator {} }
+    Component { id: emptyState; EmptyState {} }
 
     Component { id: spyComponent; SignalSpy {} }
 
@@ -116,6 +121,35 @@ Item {
             const none = createTemporaryObject(waveBars, root, { count: 0 })
             compare(none.width, 0)
             compare(none.height, 16)
+        }
+
+        function test_sectionHeaderUpperCasesTitleButNotCount() {
+            const header = createTemporaryObject(sectionHeader, root, { title: "Open items", count: "0", hasCount: true })
+            compare(findChild(header, "title").text, "OPEN ITEMS")
+            compare(findChild(header, "count").text, "0")
+            verify(findChild(header, "count").visible)
+            const bare = createTemporaryObject(sectionHeader, root, { title: "Notes" })
+            verify(!findChild(bare, "count").visible)
+        }
+
+        function test_interactiveButtonScalesAndDimsWhilePressed() {
+            const button = createTemporaryObject(interactive, root, { pressScale: 0.9 })
+            waitForRendering(button)
+            mousePress(button)
+            tryCompare(button, "opacity", 0.85)
+            tryCompare(button, "scale", 0.9)
+            mouseRelease(button)
+            tryCompare(button, "scale", 1)
+        }
+
+        function test_statusViewsReadOutTheirWords() {
+            compare(createTemporaryObject(modeChip, root, { name: "Dictation" }).Accessible.name, "Mode: Dictation")
+            const recording = createTemporaryObject(recordingIndicator, root, { recordingState: "recording" })
+            compare(recording.Accessible.name, "Recording")
+            compare(findChild(recording, "dot").color, DS.signalRecording)
+            compare(createTemporaryObject(recordingIndicator, root, { recordingState: "Recording" }).Accessible.name, "Idle")
+            const empty = createTemporaryObject(emptyState, root, { title: "Nothing yet", message: "", systemImage: "mic" })
+            verify(empty.height > 32)
         }
 
         function test_displayHeaderWrapsLongTitles() {

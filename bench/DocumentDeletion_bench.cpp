@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,6 +161,12 @@ struct QuietModel final : docops::DocumentModel {
   void setSummarizingDocID(const std::optional<std::string>&) override {}
   void showSummary(const std::string&, const std::string&) override {}
   void reloadTranscripts() override {}
+  void setDiarizingDocID(const std::optional<std::string>&) override {}
+  void setExtractingDocID(const std::optional<std::string>&) override {}
+  void setActionProblem(const std::string&) override {}
+  std::optional<std::string> actionProblemMessage() override { return std::nullopt; }
+  std::set<std::string> citedCommitmentIDs(const std::string&) override { return {}; }
+  void reloadTranscriptsMeetingsAndCommitments() override {}
 };
 
 int runs = 0;

@@ -41,6 +41,9 @@ struct AppHandles {
   std::function<std::optional<std::string>(const std::string&)> meetingPreparationText;
   // Automatic export's trigger for a meeting whose summary is ready. Not installed: nothing.
   std::function<void(const std::string&)> meetingSummaryReady;
+  // Extracts people, commitments and facts of a recording into the graph;
+  // answers whether it reports a new commitment; throws its failure. Not installed: nothing extracted.
+  std::function<bool(const std::string&)> extractMemory;
   // The process's one Gemma engine. Not installed: none (titles are not made).
   std::function<std::shared_ptr<inference::LanguageEngine>()> sharedGemmaEngine;
 };

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Modes/Vocabulary/Vocabulary.h"
@@ -67,6 +68,19 @@ class DocumentModel {
   // The first transcripts row and the first meetings row of the recording show `summary`.
   virtual void showSummary(const std::string& docID, const std::string& summary) = 0;
   virtual void reloadTranscripts() = 0;
+
+  // MARK: Speakers and action items
+
+  virtual void setDiarizingDocID(const std::optional<std::string>& docID) = 0;
+  virtual void setExtractingDocID(const std::optional<std::string>& docID) = 0;
+  // A new action problem (new id) with `message`, no draft, no owner; `indexingProblem` untouched.
+  virtual void setActionProblem(const std::string& message) = 0;
+  // The current action problem's message, if any.
+  virtual std::optional<std::string> actionProblemMessage() = 0;
+  // The ids of the commitment nodes whose citations lie in the recording.
+  virtual std::set<std::string> citedCommitmentIDs(const std::string& docID) = 0;
+  // Reloads transcripts, meetings and commitments, in that order.
+  virtual void reloadTranscriptsMeetingsAndCommitments() = 0;
 };
 
 }  // namespace tessary::docops

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <map>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,12 @@ class PlainModel : public DocumentModel {
   std::vector<std::optional<std::string>> summarizing;
   std::map<std::string, std::string> summaries;
   int transcriptReloads = 0;
+  std::vector<std::optional<std::string>> diarizing;
+  std::vector<std::optional<std::string>> extracting;
+  std::vector<std::string> actionProblems;
+  std::vector<std::set<std::string>> cited;  // answered in turn, the last one repeated
+  std::size_t citedReads = 0;
+  int fullReloads = 0;
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
@@ -76,6 +84,18 @@ class PlainModel : public DocumentModel {
   void setSummarizingDocID(const std::optional<std::string>& docID) override { summarizing.push_back(docID); }
   void showSummary(const std::string& docID, const std::string& summary) override { summaries[docID] = summary; }
   void reloadTranscripts() override { ++transcriptReloads; }
+  void setDiarizingDocID(const std::optional<std::string>& docID) override { diarizing.push_back(docID); }
+  void setExtractingDocID(const std::optional<std::string>& docID) override { extracting.push_back(docID); }
+  void setActionProblem(const std::string& message) override { actionProblems.push_back(message); }
+  std::optional<std::string> actionProblemMessage() override {
+    if (actionProblems.empty()) return std::nullopt;
+    return actionProblems.back();
+  }
+  std::set<std::string> citedCommitmentIDs(const std::string&) override {
+    if (cited.empty()) return {};
+    return cited[std::min(citedReads++, cited.size() - 1)];
+  }
+  void reloadTranscriptsMeetingsAndCommitments() override { ++fullReloads; }
 };
 
 }  // namespace tessary::docops::testing

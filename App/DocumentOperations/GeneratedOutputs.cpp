@@ -33,6 +33,9 @@ std::optional<std::string> preparation(const std::string& docID) {
   return text;
 }
 
+constexpr const char* kStillRunning = " is still running on this recording.";
+constexpr const char* kStillRunningWait = " is still running on this recording. Wait for it to finish, then try again.";
+
 // Runs `body` under a claim of `kind`; refused, `indexingProblem` gets the
 // blocker's label and `suffix`, and `refusedResult` is returned.
 template <class R>
@@ -42,7 +45,12 @@ R underClaim(DocumentModel& model, Kind kind, const std::string& docID, const st
   auto grant = guard.begin(kind, docID);
   if (!grant.granted()) {
     auto blocker = guard.conflict(kind, docID);
-    model.setIndexingProblem((blocker ? blocker->label : std::string(DocumentOperations::label(kind))) + suffix);
+    // A template summary names a summary running on another recording with the guard's own sentence.
+    if (blocker && blocker->docID != docID && suffix == kStillRunningWait) {
+      model.setIndexingProblem(grant.refusal);
+    } else {
+      model.setIndexingProblem((blocker ? blocker->label : std::string(DocumentOperations::label(kind))) + suffix);
+    }
     return refusedResult;
   }
   const auto claim = *grant.claim;
@@ -58,9 +66,6 @@ R underClaim(DocumentModel& model, Kind kind, const std::string& docID, const st
   } release{guard, claim, nested};
   return DocumentOperations::withClaim(claim, body);
 }
-
-constexpr const char* kStillRunning = " is still running on this recording.";
-constexpr const char* kStillRunningWait = " is still running on this recording. Wait for it to finish, then try again.";
 
 std::string summaryFailureText(const std::exception_ptr& error) {
   try {

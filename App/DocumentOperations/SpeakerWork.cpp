@@ -47,8 +47,12 @@ ExtractionOutcome reExtractActions(DocumentModel& model, const std::string& docI
   auto grant = guard.begin(DocumentOperations::Kind::extract, docID);
   if (!grant.granted()) {
     auto blocker = guard.conflict(DocumentOperations::Kind::extract, docID);
-    model.setActionProblem((blocker ? blocker->label : std::string("Extracting actions")) +
-                           " is still running on this recording. Wait for that to finish, then try again.");
+    if (blocker && blocker->docID != docID) {
+      model.setActionProblem(grant.refusal);
+    } else {
+      model.setActionProblem((blocker ? blocker->label : std::string("Extracting actions")) +
+                             " is still running on this recording. Wait for that to finish, then try again.");
+    }
     return {0, 0, true};
   }
   const auto claim = *grant.claim;

@@ -75,6 +75,10 @@ TEST_F(GeneratedOutputsTest, RefusalsFailuresAndTheModelsGate) {
   EXPECT_EQ(createCustom(model, *services, "doc-a", "List the risks"), std::nullopt);
   EXPECT_TRUE(model.creatingTypes.empty());
   DocumentOperations::shared().end(held);
+  auto elsewhere = *DocumentOperations::shared().begin(Kind::summarize, "doc-b").claim;
+  summarizeWithTemplate(model, *services, "doc-a", weekly);
+  EXPECT_EQ(model.indexingProblem, "Summarizing is running on another recording. Try again when it finishes.");
+  DocumentOperations::shared().end(elsewhere);
 
   engine->error = "engine down";
   LogCapture log;

@@ -94,7 +94,7 @@ TEST_F(ReExtractionTest, RefusedAndGated) {
   EXPECT_EQ(reExtractActions(model, "doc-x"), (ExtractionOutcome{0, 0, true}));
   EXPECT_EQ(model.actionProblems,
             std::vector<std::string>{
-                "Extracting actions is still running on this recording. Wait for that to finish, then try again."});
+                "Extracting actions is running on another recording. Try again when it finishes."});
   DocumentOperations::shared().end(held);
 
   extraction([](const std::string&) { return false; }, false);

@@ -12,6 +12,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
+#include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/Shell/Qt/InstanceGate.h"
 #include "App/Shell/Qt/QuitController.h"
 #include "App/Shell/Qt/WindowPresenter.h"
@@ -33,6 +34,8 @@ TessaryApp::TessaryApp(QObject* parent) : QObject(parent), engine_(std::make_uni
   QuitController::shared().installSignalHandlers();
   connect(qApp, &QGuiApplication::commitDataRequest, this,
           [](QSessionManager& manager) { QuitController::shared().commitData(manager); });
+
+  lifecycle::AppRoutes::shared().setRaiseWindow([] { WindowPresenter::shared().bringForward(); });
 
   raise_ = new platform::RaiseServer(QString::fromStdString(raiseSocketPathText()), this);
   connect(raise_, &platform::RaiseServer::raiseRequested, this, [] { WindowPresenter::shared().bringForward(); });

@@ -47,11 +47,14 @@ Item {
     QuitGuard {
         anchors.centerIn: parent
     }
+    SourceAlert {
+        anchors.centerIn: parent
+    }
 
     Shortcut {
         sequence: "Ctrl+K"
         context: Qt.ApplicationShortcut
-        onActivated: titleBar.focusSearch()
+        onActivated: Routes.requestSearchFocus()
     }
     Shortcut {
         sequence: "Ctrl+Alt+S"

@@ -18,6 +18,19 @@ Rectangle {
         bar.model.sidebarCollapsed = !bar.model.sidebarCollapsed
     }
 
+    // Every raise of the shared counter focuses the field and selects its text.
+    Connections {
+        target: Routes
+        property real seen: -1
+        Component.onCompleted: seen = Routes.searchFocusRequests
+        function onChanged() {
+            if (Routes.searchFocusRequests !== seen) {
+                seen = Routes.searchFocusRequests
+                bar.focusSearch()
+            }
+        }
+    }
+
     implicitHeight: TYMetric.titleBarHeight
     color: TYColor.titleBarBg
 

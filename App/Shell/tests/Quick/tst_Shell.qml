@@ -95,6 +95,17 @@ Item {
             verify(!session.searchActive)
         }
 
+        function test_searchFocusRequestsFocusTheFieldAndSelectItsText() {
+            const session = makeSession()
+            const bar = createTemporaryObject(titleBarComponent, root, { model: session })
+            const field = findChild(bar, "searchField")
+            field.text = "weekly"
+            field.focus = false
+            Routes.requestSearchFocus()
+            verify(field.activeFocus)
+            compare(field.selectedText, "weekly")
+        }
+
         function test_captureButtonFollowsTheScreen() {
             const session = makeSession()
             const bar = createTemporaryObject(titleBarComponent, root, { model: session })

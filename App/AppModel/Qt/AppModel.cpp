@@ -444,6 +444,38 @@ struct DocumentRead {
   std::vector<Output> outputs;
   LatestSummary summary;
   DictationProcessing processing;
+  // Built away from the GUI thread.
+  std::vector<Vault::Line> lines;
+  std::vector<Vault::ActionItem> actions;
+  std::int64_t speakers = 0;
+};
+
+// The citations of one load, looked up by node and by segment, so that each
+// document asks only about the commitments cited in it.
+struct CitationIndex {
+  std::vector<Node> nodes;
+  std::map<std::string, std::vector<Provenance>> byNode;
+  std::map<std::string, std::vector<std::size_t>> nodesBySegment;  // node positions, ascending
+
+  CitationIndex(std::vector<Node> commitments, const std::vector<Provenance>& provenance)
+      : nodes(std::move(commitments)) {
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < nodes.size(); ++i) position.emplace(nodes[i].id.rawValue(), i);
+    for (const auto& p : provenance) {
+      byNode[p.refID].push_back(p);
+      if (auto it = position.find(p.refID); it != position.end())
+        nodesBySegment[p.segmentID.rawValue()].push_back(it->second);
+    }
+  }
+
+  // Positions of the nodes cited in any of the segments, in node order.
+  std::vector<std::size_t> citedIn(const std::vector<Segment>& segments) const {
+    std::set<std::size_t> found;
+    for (const auto& s : segments)
+      if (auto it = nodesBySegment.find(s.id.rawValue()); it != nodesBySegment.end())
+        found.insert(it->second.begin(), it->second.end());
+    return {found.begin(), found.end()};
+  }
 };
 
 template <class Row>
@@ -524,93 +556,119 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
     provenance = std::move(read.second);
   }
 
+  const auto citations = std::make_shared<const CitationIndex>(std::move(commitmentNodes), provenance);
+  provenance.clear();
   std::vector<std::pair<Date, Row>> built;
-  for (const DocumentID& id : ids) {
-    std::optional<DocumentRead> read;
+  // Documents are read and their rows' heavy parts built on the pool, a
+  // batch per hop; a failed read ends the load at that document.
+  const auto readOne = [index, label, rows, kind, citations, accepted](const DocumentID& id) -> std::optional<DocumentRead> {
+    auto document = index->documentStrict(id);
+    if (!document) return std::nullopt;
+    if (document->id != id) throw LibraryReadError(id.rawValue(), document->id.rawValue());
+    if (document->kind != kind) return std::nullopt;
+    DocumentRead r{*document, index->segments(id), {}, {}, {}};
     try {
-      auto task = onPool([index, id, label, rows, kind]() -> std::optional<DocumentRead> {
-        auto document = index->documentStrict(id);
-        if (!document) return std::nullopt;
-        if (document->id != id) throw LibraryReadError(id.rawValue(), document->id.rawValue());
-        if (document->kind != kind) return std::nullopt;
-        DocumentRead r{*document, index->segments(id), {}, {}, {}};
-        try {
-          r.outputs = index->outputs(id);
-        } catch (const std::exception& error) {
-          log::line("[" + label + "] outputs for " + id.rawValue() + " could not be read: " + error.what());
-        }
-        if (kind == DocumentKind::dictation) {
-          if (rows.dictationProcessing) r.processing = rows.dictationProcessing(r.outputs);
-        } else if (rows.latestSummary) {
-          r.summary = rows.latestSummary(r.outputs);
-        }
-        return r;
-      });
-      read = co_await std::move(task);
+      r.outputs = index->outputs(id);
     } catch (const std::exception& error) {
-      if (self) finishLibraryRead(library, epoch, std::string(error.what()));
+      log::line("[" + label + "] outputs for " + id.rawValue() + " could not be read: " + error.what());
+    }
+    if (kind == DocumentKind::dictation) {
+      if (rows.dictationProcessing) r.processing = rows.dictationProcessing(r.outputs);
+      return r;
+    }
+    if (rows.latestSummary) r.summary = rows.latestSummary(r.outputs);
+    if (rows.transcriptLines) r.lines = rows.transcriptLines(r.segments);
+    r.speakers = distinctSpeakers(r.segments);
+    std::set<std::string> segmentIDs;
+    for (const auto& seg : r.segments) segmentIDs.insert(seg.id.rawValue());
+    static const std::vector<Provenance> kNone;
+    for (std::size_t position : citations->citedIn(r.segments)) {
+      const Node& node = citations->nodes[position];
+      const auto cited = citations->byNode.find(node.id.rawValue());
+      const auto& rowsOfNode = cited == citations->byNode.end() ? kNone : cited->second;
+      std::optional<Vault::ActionItem> item;
+      if (kind == DocumentKind::meeting) {
+        if (rows.meetingActionItem) item = rows.meetingActionItem(node, rowsOfNode, segmentIDs, accepted);
+      } else if (rows.transcriptActionItem) {
+        item = rows.transcriptActionItem(node, rowsOfNode, segmentIDs, r.segments, accepted);
+      }
+      if (item) r.actions.push_back(std::move(*item));
+    }
+    return r;
+  };
+  struct BatchRead {
+    std::vector<std::optional<DocumentRead>> reads;
+    std::optional<std::string> error;
+  };
+  constexpr std::size_t kBatch = 25;
+  for (std::size_t start = 0; start < ids.size(); start += kBatch) {
+    const std::vector<DocumentID> batch(ids.begin() + start, ids.begin() + std::min(ids.size(), start + kBatch));
+    auto task = onPool([batch, readOne] {
+      BatchRead out;
+      for (const auto& id : batch) {
+        try {
+          out.reads.push_back(readOne(id));
+        } catch (const std::exception& error) {
+          out.error = error.what();
+          break;
+        }
+      }
+      return out;
+    });
+    BatchRead got = co_await std::move(task);
+    if (!self) co_return;
+    if (got.error) {
+      finishLibraryRead(library, epoch, got.error);
       co_return;
     }
-    if (!self) co_return;
-    if (!read) continue;
+    for (auto& read : got.reads) {
+      if (!read) continue;
 
-    const Document& doc = read->document;
-    const std::string docID = doc.id.rawValue();
-    const auto override = titleOverrides_.find(docID);
-    const std::string length =
-        rows.formatMinutesSeconds ? rows.formatMinutesSeconds(doc.duration.value_or(0)) : std::string();
-    Row row;
-    if constexpr (kind == DocumentKind::dictation) {
-      std::string raw;
-      for (const auto& s : read->segments) raw += (raw.empty() ? "" : " ") + s.text;
-      raw = text::trimmingWhitespaceAndNewlines(raw);
-      row.id = rowID(dictRowID_, docID);
-      row.title = override != titleOverrides_.end()
-                      ? override->second
-                      : (rows.dictationTitle ? rows.dictationTitle(doc.title, raw) : doc.title);
-      if (rows.dictationSource) std::tie(row.app, row.appIcon) = rows.dictationSource(doc);
-      row.when = relativeDayLabel(doc.createdAt);
-      row.length = length;
-      row.raw = raw;
-      row.processed = read->processing.processed;
-      row.mode = read->processing.mode;
-      row.templateID = read->processing.templateID;
-    } else {
-      std::set<std::string> segmentIDs;
-      for (const auto& s : read->segments) segmentIDs.insert(s.id.rawValue());
-      std::vector<Vault::ActionItem> actions;
-      for (const Node& node : commitmentNodes) {
-        std::optional<Vault::ActionItem> item;
-        if constexpr (kind == DocumentKind::meeting) {
-          if (rows.meetingActionItem) item = rows.meetingActionItem(node, provenance, segmentIDs, accepted);
-        } else {
-          if (rows.transcriptActionItem)
-            item = rows.transcriptActionItem(node, provenance, segmentIDs, read->segments, accepted);
-        }
-        if (item) actions.push_back(std::move(*item));
-      }
-      const std::string title = override != titleOverrides_.end() ? override->second : doc.title;
-      if constexpr (kind == DocumentKind::meeting) {
-        row.id = rowID(meetingRowID_, docID);
-        row.title = title;
+      const Document& doc = read->document;
+      const std::string docID = doc.id.rawValue();
+      const auto override = titleOverrides_.find(docID);
+      const std::string length =
+          rows.formatMinutesSeconds ? rows.formatMinutesSeconds(doc.duration.value_or(0)) : std::string();
+      Row row;
+      if constexpr (kind == DocumentKind::dictation) {
+        std::string raw;
+        for (const auto& s : read->segments) raw += (raw.empty() ? "" : " ") + s.text;
+        raw = text::trimmingWhitespaceAndNewlines(raw);
+        row.id = rowID(dictRowID_, docID);
+        row.title = override != titleOverrides_.end()
+                        ? override->second
+                        : (rows.dictationTitle ? rows.dictationTitle(doc.title, raw) : doc.title);
+        if (rows.dictationSource) std::tie(row.app, row.appIcon) = rows.dictationSource(doc);
         row.when = relativeDayLabel(doc.createdAt);
-        row.duration = length;
-      } else {
-        row.id = rowID(rowIDForDoc_, docID);
-        row.name = title;
         row.length = length;
-        row.filename = doc.origFilename;
-        row.importedAt = doc.createdAt;
+        row.raw = raw;
+        row.processed = read->processing.processed;
+        row.mode = read->processing.mode;
+        row.templateID = read->processing.templateID;
+      } else {
+        const std::string title = override != titleOverrides_.end() ? override->second : doc.title;
+        if constexpr (kind == DocumentKind::meeting) {
+          row.id = rowID(meetingRowID_, docID);
+          row.title = title;
+          row.when = relativeDayLabel(doc.createdAt);
+          row.duration = length;
+        } else {
+          row.id = rowID(rowIDForDoc_, docID);
+          row.name = title;
+          row.length = length;
+          row.filename = doc.origFilename;
+          row.importedAt = doc.createdAt;
+        }
+        row.speakers = read->speakers;
+        row.summary = read->summary.text;
+        row.summaryIsClinical = read->summary.isClinical;
+        row.actions = std::move(read->actions);
+        row.transcript = std::move(read->lines);
       }
-      row.speakers = distinctSpeakers(read->segments);
-      row.summary = read->summary.text;
-      row.summaryIsClinical = read->summary.isClinical;
-      row.actions = std::move(actions);
-      if (rows.transcriptLines) row.transcript = rows.transcriptLines(read->segments);
+      row.docID = docID;
+      row.origin = Vault::Origin::real;
+      built.emplace_back(doc.createdAt, std::move(row));
     }
-    row.docID = docID;
-    row.origin = Vault::Origin::real;
-    built.emplace_back(doc.createdAt, std::move(row));
   }
 
   if (failure) {

@@ -21,6 +21,9 @@ TEST_F(ModelFixture, LoadsBuildRowsNewestFirstWithStableIdsAndRenamedTitles) {
   addDocument("doc_c", DocumentKind::meeting, 1000, "Retro");
   addDocument("doc_t", DocumentKind::importedFile, 1500, "Interview");
   put("title_overrides.json", R"json({"doc_c":"Retro (renamed)"})json");
+  index_->upsert(Node{NodeID("n1"), "send the notes", NodePayload(Commitment{"send the notes", "Ann", "Bo"}), Confidence(0.9),
+                      NodeStatus::confirmed, Date{}, Date{}});
+  index_->insertProvenanceIfAbsent(Provenance{"p1", "n1", Provenance::RefKind::node, SegmentID("doc_a-s1")});
   auto& model = makeModel(environment());
   waitForStartUp();
 
@@ -41,6 +44,10 @@ TEST_F(ModelFixture, LoadsBuildRowsNewestFirstWithStableIdsAndRenamedTitles) {
   EXPECT_EQ(standup.speakers, 2);
   EXPECT_EQ(standup.duration, "1:02");
   EXPECT_EQ(standup.transcript.size(), 3u);
+  ASSERT_EQ(standup.actions.size(), 1u) << "the commitment cited in this meeting";
+  EXPECT_EQ(standup.actions[0].text, "send the notes");
+  for (const auto& m : model.meetings())
+    if (m.docID != "doc_a") EXPECT_TRUE(m.actions.empty());
   EXPECT_EQ(standup.origin, Vault::Origin::real);
   ASSERT_EQ(model.transcripts().size(), 1u);
   EXPECT_EQ(model.transcripts()[0].importedAt, Date::fromUnixSeconds(1500));

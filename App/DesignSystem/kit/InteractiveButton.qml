@@ -15,8 +15,8 @@ AbstractButton {
 
     implicitWidth: slot.childrenRect.width
     implicitHeight: slot.childrenRect.height
-    scale: pressed ? pressScale : 1
-    opacity: pressed ? 0.85 : 1
+    scale: down ? pressScale : 1
+    opacity: down ? 0.85 : 1
     Behavior on scale { NumberAnimation { duration: TYMotion.duration; easing: TYMotion.easing } }
     Behavior on opacity { NumberAnimation { duration: TYMotion.duration; easing: TYMotion.easing } }
 

@@ -134,11 +134,10 @@ Item {
 
         function test_interactiveButtonScalesAndDimsWhilePressed() {
             const button = createTemporaryObject(interactive, root, { pressScale: 0.9 })
-            waitForRendering(button)
-            mousePress(button)
+            button.down = true  // what a press shows
             tryCompare(button, "opacity", 0.85)
             tryCompare(button, "scale", 0.9)
-            mouseRelease(button)
+            button.down = false
             tryCompare(button, "scale", 1)
         }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "App/Memory/ContextualEmbedder.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 
 namespace tessary::memory {
 namespace {
@@ -29,7 +30,7 @@ ContextualProvider::ContextualProvider(ContextualEmbedder* embedder)
 
 void ContextualProvider::prepare() {
   if (embedder_.attemptedLoad()) return;
-  embedder_.loadModel();
+  ResourceScheduler::shared().withLease(ResourcePhase::retrieval, [&](const auto&) { embedder_.loadModel(); });
 }
 
 std::optional<LabelledVector> ContextualProvider::embedDocument(std::string_view text) {

@@ -167,6 +167,10 @@ struct QuietModel final : docops::DocumentModel {
   std::optional<std::string> actionProblemMessage() override { return std::nullopt; }
   std::set<std::string> citedCommitmentIDs(const std::string&) override { return {}; }
   void reloadTranscriptsMeetingsAndCommitments() override {}
+  std::optional<ActionRow> actionRow(ActionCanvas, const std::string&) override { return std::nullopt; }
+  void setActionRowItems(ActionCanvas, const std::string&, const std::vector<Vault::ActionItem>&) override {}
+  void reloadAfterActionChange(ActionCanvas) override {}
+  std::string userName() override { return {}; }
 };
 
 int runs = 0;

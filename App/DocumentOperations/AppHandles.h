@@ -44,6 +44,8 @@ struct AppHandles {
   // Extracts people, commitments and facts of a recording into the graph;
   // answers whether it reports a new commitment; throws its failure. Not installed: nothing extracted.
   std::function<bool(const std::string&)> extractMemory;
+  // Drops the acceptance records that point at a removed commitment node. Not installed: nothing.
+  std::function<void(const std::string&)> pruneAcceptanceRecord;
   // The process's one Gemma engine. Not installed: none (titles are not made).
   std::function<std::shared_ptr<inference::LanguageEngine>()> sharedGemmaEngine;
 };

@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+#include <vector>
+
+#include "App/AppModel/Model/Vault.h"
 #include "Modes/Vocabulary/Vocabulary.h"
 
 namespace tessary::docops {
@@ -81,6 +84,23 @@ class DocumentModel {
   virtual std::set<std::string> citedCommitmentIDs(const std::string& docID) = 0;
   // Reloads transcripts, meetings and commitments, in that order.
   virtual void reloadTranscriptsMeetingsAndCommitments() = 0;
+
+  // MARK: Action items of a meeting or transcript row
+
+  enum class ActionCanvas { meeting, transcript };
+  struct ActionRow {
+    std::optional<std::string> docID;
+    std::vector<Vault::ActionItem> actions;
+  };
+  // The row with that id in the canvas's list, or none.
+  virtual std::optional<ActionRow> actionRow(ActionCanvas canvas, const std::string& rowID) = 0;
+  // Replaces the row's items in the published list (one change).
+  virtual void setActionRowItems(ActionCanvas canvas, const std::string& rowID,
+                                 const std::vector<Vault::ActionItem>& items) = 0;
+  // Reloads the canvas's list, then the commitments, then tells the review.
+  virtual void reloadAfterActionChange(ActionCanvas canvas) = 0;
+  // The user's own name, the owner of an action item typed without one.
+  virtual std::string userName() = 0;
 };
 
 }  // namespace tessary::docops

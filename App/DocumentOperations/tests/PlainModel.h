@@ -42,12 +42,16 @@ class PlainModel : public DocumentModel {
   std::vector<std::set<std::string>> cited;  // answered in turn, the last one repeated
   std::size_t citedReads = 0;
   int fullReloads = 0;
+  std::map<std::string, ActionRow> actionRows;  // one canvas is enough here
+  std::vector<ActionCanvas> actionReloads;
+  std::vector<std::optional<std::string>> problemOwners;
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
-                           const std::optional<std::string>&) override {
+                           const std::optional<std::string>& owner) override {
     problems.push_back(message);
     drafts.push_back(draft);
+    problemOwners.push_back(owner);
     indexingProblem = message;
   }
   void setDictationProblem(const std::optional<std::string>& text) override { dictationProblem = text; }
@@ -96,6 +100,16 @@ class PlainModel : public DocumentModel {
     return cited[std::min(citedReads++, cited.size() - 1)];
   }
   void reloadTranscriptsMeetingsAndCommitments() override { ++fullReloads; }
+  std::optional<ActionRow> actionRow(ActionCanvas, const std::string& rowID) override {
+    auto found = actionRows.find(rowID);
+    if (found == actionRows.end()) return std::nullopt;
+    return found->second;
+  }
+  void setActionRowItems(ActionCanvas, const std::string& rowID, const std::vector<Vault::ActionItem>& items) override {
+    actionRows[rowID].actions = items;
+  }
+  void reloadAfterActionChange(ActionCanvas canvas) override { actionReloads.push_back(canvas); }
+  std::string userName() override { return "Me"; }
 };
 
 }  // namespace tessary::docops::testing

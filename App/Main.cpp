@@ -1,13 +1,13 @@
 // Process entry: the shell decides between help, a usage error, a headless
-// verb and the window application. The headless run has only the dispatcher
-// until the verbs' composition is bound here; the scratch library stands in
-// for the library stores until they are built.
+// verb and the window application. A headless verb runs over the verbs'
+// composition of the real services; the scratch library of the window app
+// stands in for the library stores until they are built.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
+#include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
 #include "App/Shell/Qt/ProcessEntry.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Core/Files/DataPaths.h"
@@ -30,11 +30,7 @@ void useScratchVault(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   tessary::shell::ProcessPorts ports;
   ports.headless = [](const std::vector<std::string>& arguments, const tessary::shell::HeadlessHost& host) {
-    tessary::headless::HeadlessEnvironment environment;
-    environment.host.runOnMain = host.runOnMain;
-    environment.host.stopMainLoop = host.stopMainLoop;
-    environment.useScratchVault = useScratchVault;
-    tessary::headless::headlessVerbTask(arguments, environment);
+    tessary::headless::runHeadlessCommandLine(arguments, {host.runOnMain, host.stopMainLoop});
   };
   ports.useScratchVault = useScratchVault;
   ports.installCrashReporter = [] {};

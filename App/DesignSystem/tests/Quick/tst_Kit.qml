@@ -27,6 +27,10 @@ Item {
     Component { id: modeChip; ModeChip {} }
     Component { id: recordingIndicator; RecordingIndicator {} }
     Component { id: emptyState; EmptyState {} }
+    Component { id: sectionLabel; SectionLabel {} }
+    Component { id: countBadge; CountBadge {} }
+    Component { id: duePill; DuePill {} }
+    Component { id: statTile; StatTile { width: 400 } }
 
     Component { id: spyComponent; SignalSpy {} }
 
@@ -149,6 +153,22 @@ Item {
             compare(createTemporaryObject(recordingIndicator, root, { recordingState: "Recording" }).Accessible.name, "Idle")
             const empty = createTemporaryObject(emptyState, root, { title: "Nothing yet", message: "", systemImage: "mic" })
             verify(empty.height > 32)
+        }
+
+        function test_themeKitViews() {
+            compare(findChild(createTemporaryObject(sectionLabel, root, { text: "Open items" }), "text").text, "OPEN ITEMS")
+            compare(findChild(createTemporaryObject(countBadge, root, { count: -3 }), "text").text, "-3")
+            const overdue = createTemporaryObject(duePill, root, { text: "Overdue", dueState: "Overdue" })
+            compare(findChild(overdue, "text").color, ThemeCol.redFg)
+            const plain = createTemporaryObject(duePill, root, { text: "Tomorrow", dueState: "tomorrow" })
+            fuzzyCompare(findChild(plain, "text").color.a, 0.55, 0.005)
+            const bare = createTemporaryObject(statTile, root, { label: "Open", value: "12" })
+            verify(!findChild(bare, "sub").visible)
+            compare(bare.width, 400)
+            const emphasized = createTemporaryObject(statTile, root,
+                { label: "Overdue", value: "3", sub: "since Monday", emphasized: true, accent: ThemeCol.red })
+            fuzzyCompare(findChild(emphasized, "card").color.a, 0.07, 0.005)
+            fuzzyCompare(findChild(emphasized, "sub").color.a, 0.7, 0.005)
         }
 
         function test_displayHeaderWrapsLongTitles() {

@@ -15,6 +15,7 @@ namespace tessary {
 enum class CalendarProvider { local, ics };
 enum class CalendarEventStatus { tentative, confirmed, cancelled };
 enum class CalendarParticipation { unknown, pending, accepted, declined, tentative };
+enum class CalendarAuthorization { notDetermined, authorized, denied, restricted, unavailable };
 
 struct CalendarEventKey {
   CalendarProvider provider = CalendarProvider::ics;

@@ -735,6 +735,54 @@ QCoro::Task<> AppModel::loadCommitments() {
   setProblem(Problem::commitments, std::nullopt);
 }
 
+QCoro::Task<std::set<std::string>> AppModel::citedCommitmentIDs(std::string documentID) {
+  requireMainThread();
+  QPointer<AppModel> self(this);
+  const auto index = env_.index;
+  std::set<std::string> segmentIDs;
+  try {
+    auto task = onPool([index, documentID] { return index->segments(DocumentID(documentID)); });
+    const std::vector<Segment> segments = co_await std::move(task);
+    for (const auto& s : segments) segmentIDs.insert(s.id.rawValue());
+  } catch (...) {
+    co_return std::set<std::string>{};
+  }
+  if (!self || segmentIDs.empty()) co_return std::set<std::string>{};
+  std::set<std::string> commitments;
+  {
+    auto task = onPool([index] {
+      std::set<std::string> ids;
+      try {
+        for (const auto& n : index->allNodes())
+          if (n.type() == NodeType::commitment) ids.insert(n.id.rawValue());
+      } catch (...) {
+      }
+      return ids;
+    });
+    commitments = co_await std::move(task);
+  }
+  if (!self) co_return std::set<std::string>{};
+  std::vector<Provenance> provenance;
+  {
+    auto task = onPool([index] {
+      try {
+        return index->allProvenance();
+      } catch (const std::exception& error) {
+        log::line(std::string("[citedCommitmentIDs] citations could not be read — sources will render as missing: ") +
+                  error.what());
+        return std::vector<Provenance>{};
+      }
+    });
+    provenance = co_await std::move(task);
+  }
+  std::set<std::string> cited;
+  for (const auto& p : provenance)
+    if (p.refKind == Provenance::RefKind::node && segmentIDs.contains(p.segmentID.rawValue()) &&
+        commitments.contains(p.refID))
+      cited.insert(p.refID);
+  co_return cited;
+}
+
 QCoro::Task<> AppModel::loadReview() {
   requireMainThread();
   QPointer<AppModel> self(this);

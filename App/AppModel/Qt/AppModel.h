@@ -99,6 +99,8 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   QCoro::Task<> loadDictations();
   QCoro::Task<> loadMeetings();
   QCoro::Task<> loadReview();
+  // The commitment nodes cited in the recording's segments; empty on any failure.
+  QCoro::Task<std::set<std::string>> citedCommitmentIDs(std::string documentID);
   // The start-up load; creation starts it once.
   QCoro::Task<> loadLibraryAtStart();
   // Finishes when the start-up load has run (for callers that must wait).

@@ -57,3 +57,35 @@ TEST_F(ModelFixture, AnUnreadableGraphKeepsTheRowsAndSaysSo) {
 
 }  // namespace
 }  // namespace tessary::app::testing
+
+namespace tessary::app::testing {
+namespace {
+
+TEST_F(ModelFixture, CommitmentsCitedByARecording) {
+  addDocument("doc_a", DocumentKind::meeting, 1000, "A", {{"Ann", "one"}, {"Bo", "two"}});
+  addDocument("doc_b", DocumentKind::meeting, 1100, "B", {{"Cy", "three"}});
+  index_->upsert(commitmentNode("c1"));
+  index_->upsert(commitmentNode("c2"));
+  index_->upsert(Node{NodeID("person"), "Ann", NodePayload(Person{}), Confidence(1), NodeStatus::confirmed, Date{},
+                      Date{}});
+  auto cite = [&](std::string id, std::string ref, std::string segment, auto kind) {
+    index_->insertProvenanceIfAbsent(Provenance{std::move(id), std::move(ref), kind, SegmentID(std::move(segment))});
+  };
+  cite("p1", "c1", "doc_a-s0", Provenance::RefKind::node);
+  cite("p2", "c1", "doc_a-s1", Provenance::RefKind::node);
+  cite("p3", "c2", "doc_b-s0", Provenance::RefKind::node);
+  cite("p4", "c2", "doc_a-s0", Provenance::RefKind::edge);
+  cite("p5", "person", "doc_a-s0", Provenance::RefKind::node);
+  cite("p6", "gone", "doc_a-s1", Provenance::RefKind::node);
+  auto& model = makeModel(environment());
+  waitForStartUp();
+  auto cited = model.citedCommitmentIDs("doc_a");
+  ASSERT_TRUE(spinUntil([&] { return cited.isReady(); }));
+  EXPECT_EQ(QCoro::waitFor(cited), (std::set<std::string>{"c1"}));
+  auto none = model.citedCommitmentIDs("doc_missing");
+  ASSERT_TRUE(spinUntil([&] { return none.isReady(); }));
+  EXPECT_TRUE(QCoro::waitFor(none).empty());
+}
+
+}  // namespace
+}  // namespace tessary::app::testing

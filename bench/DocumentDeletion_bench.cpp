@@ -171,6 +171,11 @@ struct QuietModel final : docops::DocumentModel {
   void setActionRowItems(ActionCanvas, const std::string&, const std::vector<Vault::ActionItem>&) override {}
   void reloadAfterActionChange(ActionCanvas) override {}
   std::string userName() override { return {}; }
+  std::optional<DictationRow> dictationRow(const std::string&) override { return std::nullopt; }
+  void updateDictationRow(const std::string&, const std::string&, const std::string&,
+                          const std::optional<std::string>&) override {}
+  std::optional<std::string> reprocessingDictID() override { return std::nullopt; }
+  void setReprocessingDictID(const std::optional<std::string>&) override {}
 };
 
 int runs = 0;

@@ -101,6 +101,23 @@ class DocumentModel {
   virtual void reloadAfterActionChange(ActionCanvas canvas) = 0;
   // The user's own name, the owner of an action item typed without one.
   virtual std::string userName() = 0;
+
+  // MARK: Dictation rows
+
+  struct DictationRow {
+    std::string raw;
+    std::string processed;
+    std::string mode;
+    std::optional<std::string> docID;
+    std::optional<std::string> templateID;
+  };
+  // The first row of `dictations` with that id, or none.
+  virtual std::optional<DictationRow> dictationRow(const std::string& rowID) = 0;
+  // Shows `processed` and `mode` on the row (and the template id when given); a missing row is left alone.
+  virtual void updateDictationRow(const std::string& rowID, const std::string& processed, const std::string& mode,
+                                  const std::optional<std::string>& templateID = std::nullopt) = 0;
+  virtual std::optional<std::string> reprocessingDictID() = 0;
+  virtual void setReprocessingDictID(const std::optional<std::string>& rowID) = 0;
 };
 
 }  // namespace tessary::docops

@@ -45,6 +45,9 @@ class PlainModel : public DocumentModel {
   std::map<std::string, ActionRow> actionRows;  // one canvas is enough here
   std::vector<ActionCanvas> actionReloads;
   std::vector<std::optional<std::string>> problemOwners;
+  std::map<std::string, DictationRow> dictationRows;
+  std::vector<std::string> shownModes;  // every mode a dictation row showed, in order
+  std::optional<std::string> reprocessing;
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
@@ -110,6 +113,22 @@ class PlainModel : public DocumentModel {
   }
   void reloadAfterActionChange(ActionCanvas canvas) override { actionReloads.push_back(canvas); }
   std::string userName() override { return "Me"; }
+  std::optional<DictationRow> dictationRow(const std::string& rowID) override {
+    auto found = dictationRows.find(rowID);
+    if (found == dictationRows.end()) return std::nullopt;
+    return found->second;
+  }
+  void updateDictationRow(const std::string& rowID, const std::string& processed, const std::string& mode,
+                          const std::optional<std::string>& templateID) override {
+    auto found = dictationRows.find(rowID);
+    if (found == dictationRows.end()) return;
+    found->second.processed = processed;
+    found->second.mode = mode;
+    if (templateID) found->second.templateID = templateID;
+    shownModes.push_back(mode);
+  }
+  std::optional<std::string> reprocessingDictID() override { return reprocessing; }
+  void setReprocessingDictID(const std::optional<std::string>& rowID) override { reprocessing = rowID; }
 };
 
 }  // namespace tessary::docops::testing

@@ -35,13 +35,21 @@ struct ScriptedSearch {
   }
 };
 
-TEST_F(ModelFixture, QuickQueriesRunOnlyTheLastAndClearingSilencesARun) {
+class SearchModel : public ModelFixture {
+ protected:
+  AppModel& makeSearchModel(ScriptedSearch& search) {
+    auto env = environment();
+    env.seams.runSearch = search.seam();
+    auto& model = makeModel(std::move(env));
+    search.model = &model;
+    waitForStartUp();
+    return model;
+  }
+};
+
+TEST_F(SearchModel, QuickQueriesRunOnlyTheLastAndClearingSilencesARun) {
   ScriptedSearch search;
-  auto env = environment();
-  env.seams.runSearch = search.seam();
-  auto& model = makeModel(std::move(env));
-  search.model = &model;
-  waitForStartUp();
+  auto& model = makeSearchModel(search);
 
   model.beginSearch("a");
   model.beginSearch("ab");
@@ -61,13 +69,9 @@ TEST_F(ModelFixture, QuickQueriesRunOnlyTheLastAndClearingSilencesARun) {
   EXPECT_FALSE(model.searchActive());
 }
 
-TEST_F(ModelFixture, SelectionMovesWithinTheCombinedListAndOpensTheRow) {
+TEST_F(SearchModel, SelectionMovesWithinTheCombinedListAndOpensTheRow) {
   ScriptedSearch search;
-  auto env = environment();
-  env.seams.runSearch = search.seam();
-  auto& model = makeModel(std::move(env));
-  search.model = &model;
-  waitForStartUp();
+  auto& model = makeSearchModel(search);
   EXPECT_FALSE(model.moveSearchSelection(1)) << "no results: the key goes elsewhere";
 
   auto run = model.search("budget");

@@ -27,8 +27,10 @@ struct Scope {
   std::optional<DateInterval> interval;
   const std::optional<std::set<std::string>>* kinds = nullptr;
   std::map<std::string, std::string> kindOfDocument;
+  const std::optional<std::string>* document = nullptr;
 
   bool passes(const std::string& documentID, const std::string& docKind, Date created) const {
+    if (*document && **document != documentID) return false;
     if (interval && !interval->contains(created)) return false;
     if (!*kinds) return true;
     if (!docKind.empty()) return (*kinds)->contains(docKind);
@@ -77,6 +79,7 @@ std::vector<RetrievedChunk> retrieve(RetrievalSources sources, const RetrievalRe
   // 1. Filters.
   Scope scope;
   scope.kinds = &request.kinds;
+  scope.document = &request.document;
   if (plan.scope) scope.interval = plan.scope->interval;
   if (request.kinds)
     for (const auto& id : index.allDocumentIDs())
@@ -136,7 +139,8 @@ std::vector<RetrievedChunk> retrieve(RetrievalSources sources, const RetrievalRe
     if (expression) {
       const auto reps = index.docRepFTS(*expression, kDocumentLimit, kindFilter, interval);
       for (std::size_t i = 0; i < reps.size(); ++i)
-        documentScores[reps[i].row.documentID] += 1.0 / (kFusionOffset + static_cast<double>(i));
+        if (!request.document || *request.document == reps[i].row.documentID)
+          documentScores[reps[i].row.documentID] += 1.0 / (kFusionOffset + static_cast<double>(i));
     }
     const auto again = sources.embedder.embedQuery(stripped);
     const auto family = again ? embeddingSpaceFamily(again->label) : std::nullopt;
@@ -148,6 +152,7 @@ std::vector<RetrievedChunk> retrieve(RetrievalSources sources, const RetrievalRe
         if (rep.embedding->size() != again->vector.size()) continue;
         if (scope.interval && !scope.interval->contains(rep.docCreatedAt)) continue;
         if (request.kinds && !request.kinds->contains(rep.docKind)) continue;
+        if (request.document && *request.document != rep.documentID) continue;
         reps.push_back({rep.documentID, cosine(again->vector, *rep.embedding)});
       }
       stableOrder(reps, scoredKeyPrecedes);

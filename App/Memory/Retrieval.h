@@ -38,6 +38,8 @@ struct RetrievalRequest {
   std::size_t perDocument = 6;
   std::optional<TemporalPlan> plan;  // absent: built from `query` now
   RetrievalTrace* trace = nullptr;
+  // Only this document's rows (the chat's per-recording questions).
+  std::optional<std::string> document{};
 };
 
 // Where retrieval reads: the index and the embedding provider.

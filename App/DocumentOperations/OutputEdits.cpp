@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/ErrorText.h"
 #include "App/DocumentOperations/OutputReads.h"
@@ -108,6 +109,28 @@ FencedEdit writeFencedEdit(const OutputKind& kind, const std::string& docID, con
     return {FencedEdit::Case::libraryErased, {}};
   }
   return {FencedEdit::Case::committed, {}};
+}
+
+void setSummary(DocumentModel& model, const std::string& docID, const std::string& text) {
+  const auto erasure = VaultWriters::shared().erasure();
+  const auto edit = writeFencedEdit(OutputKind::summary("edited"), docID, text, erasure, editedSummaryOutput);
+  constexpr const char* kNotSaved = "That summary edit couldn’t be saved. The previous version is unchanged.";
+  switch (edit.kind) {
+    case FencedEdit::Case::committed:
+      model.showSummary(docID, text);
+      indexDocument(DocumentID(docID));
+      break;
+    case FencedEdit::Case::libraryErased:
+      model.setIndexingProblem("Your data was deleted, so that edit was not saved — the item it belonged to is gone.");
+      break;
+    case FencedEdit::Case::notWritten: model.setIndexingProblem(kNotSaved); break;
+    case FencedEdit::Case::notCommitted:
+      model.setIndexingProblem(std::string(kNotSaved) +
+                               (edit.commit.kind == DerivedCommit::Result::Case::leftBehind
+                                    ? " Some generated content couldn’t be removed and is still on this computer."
+                                    : ""));
+      break;
+  }
 }
 
 ReformatStored storeReformattedDictation(const DictationCleanupResult& result, const std::string& docID) {

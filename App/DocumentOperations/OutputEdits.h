@@ -8,6 +8,7 @@
 #include <string>
 
 #include "App/DocumentOperations/DerivedCommit.h"
+#include "App/DocumentOperations/ModelPort.h"
 #include "Core/Domain/Output.h"
 
 namespace tessary::docops {
@@ -38,6 +39,10 @@ Output editedSummaryOutput(const std::string& path, const std::string& docID);
 FencedEdit writeFencedEdit(const OutputKind& kind, const std::string& docID, const std::string& text,
                            std::int64_t erasure,
                            const std::function<Output(const std::string& path, const std::string& docID)>& makeOutput);
+
+// Stores a hand-written summary (fenced); the rows show it and the recording
+// is indexed again when it was committed, else the problem line says why.
+void setSummary(DocumentModel& model, const std::string& docID, const std::string& text);
 
 struct DictationCleanupResult {
   std::string modeName;

@@ -4,6 +4,7 @@
 
 #include "App/DocumentOperations/VaultWriters.h"
 #include "LibraryFixture.h"
+#include "PlainModel.h"
 
 namespace tessary::docops::testing {
 namespace {
@@ -97,6 +98,23 @@ TEST_F(OutputEditsTest, AnEraseAtAnyFencePointLeavesNothingOfTheEdit) {
   EXPECT_EQ(refused.kind, FencedEdit::Case::notCommitted);
   EXPECT_EQ(refused.commit.kind, DerivedCommit::Result::Case::rolledBack);
   EXPECT_EQ(notesFiles(), 0u);
+}
+
+TEST_F(OutputEditsTest, HandWrittenSummaries) {
+  addRecording("doc-a");
+  PlainModel model;
+  setSummary(model, "doc-a", "My summary.");
+  EXPECT_EQ(model.summaries["doc-a"], "My summary.");
+  EXPECT_FALSE(indexed().empty());  // the summary's commit and the edit both index it
+  EXPECT_EQ(outputs("doc-a").back().kind, OutputKind::summary("edited"));
+
+  failIndexStep("upsertOutput");
+  setSummary(model, "doc-a", "Not kept.");
+  IndexDatabase::clearFaultInjector();
+  EXPECT_EQ(model.indexingProblem, "That summary edit couldn’t be saved. The previous version is unchanged.");
+  EXPECT_EQ(model.summaries["doc-a"], "My summary.");
+  setSummary(model, "gone", "Nowhere.");
+  EXPECT_EQ(model.indexingProblem, "Your data was deleted, so that edit was not saved — the item it belonged to is gone.");
 }
 
 TEST_F(OutputEditsTest, ReformattedDictations) {

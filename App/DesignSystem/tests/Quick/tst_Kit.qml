@@ -31,6 +31,9 @@ Item {
     Component { id: countBadge; CountBadge {} }
     Component { id: duePill; DuePill {} }
     Component { id: statTile; StatTile { width: 400 } }
+    Component { id: copyButton; CopyButton {} }
+    Component { id: emptyPane; EmptyPane { width: 500; height: 400 } }
+    Component { id: inlineSpinner; InlineSpinner {} }
 
     Component { id: spyComponent; SignalSpy {} }
 
@@ -169,6 +172,33 @@ Item {
                 { label: "Overdue", value: "3", sub: "since Monday", emphasized: true, accent: ThemeCol.red })
             fuzzyCompare(findChild(emphasized, "card").color.a, 0.07, 0.005)
             fuzzyCompare(findChild(emphasized, "sub").color.a, 0.7, 0.005)
+        }
+
+        function test_copyButtonCopiesAndConfirmsForAMoment() {
+            const button = createTemporaryObject(copyButton, root, { copyText: "the notes" })
+            waitForRendering(button)
+            mouseClick(button)
+            compare(TYClipboard.plainText(), "the notes")
+            verify(button.copied)
+            compare(button.Accessible.name, "Copied")
+            tryCompare(button, "copied", false, 3000)
+            const empty = createTemporaryObject(copyButton, root, { copyText: "" })
+            verify(!empty.enabled)
+        }
+
+        function test_emptyPaneShowsItsButtonOnlyWithLabelAndAction() {
+            let clicks = 0
+            const full = createTemporaryObject(emptyPane, root,
+                { icon: "calendar", title: "No events", message: "Nothing today.", actionLabel: "Connect",
+                  action: () => { clicks += 1 } })
+            verify(findChild(full, "actionSlot").visible)
+            mouseClick(findChild(full, "actionButton"))
+            compare(clicks, 1)
+            const labelOnly = createTemporaryObject(emptyPane, root, { title: "No events", actionLabel: "Connect" })
+            verify(!findChild(labelOnly, "actionSlot").visible)
+            const spinner = createTemporaryObject(inlineSpinner, root, { size: 16 })
+            compare(spinner.width, 16)
+            compare(spinner.Accessible.name, "Working")
         }
 
         function test_displayHeaderWrapsLongTitles() {

@@ -1,5 +1,6 @@
 #include "App/DesignSystem/Tokens/KitText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -7,19 +8,30 @@
 
 namespace tessary::design {
 
-std::string kitInitials(std::string_view name) {
-  std::string initials;
+namespace {
+
+// The first character (grapheme) of each of the first two pieces of `name`
+// split at U+0020, each passed through `each`.
+template <class Each>
+std::string firstCharacters(std::string_view name, Each each) {
+  std::string joined;
   int taken = 0;
   std::size_t at = 0;
   while (taken < 2 && at < name.size()) {
     const std::size_t end = std::min(name.find(' ', at), name.size());
     if (end > at) {
-      initials += text::uppercased(text::graphemePrefix(name.substr(at, end - at), 1));
+      joined += each(text::graphemePrefix(name.substr(at, end - at), 1));
       ++taken;
     }
     at = end + 1;
   }
-  return initials;
+  return joined;
+}
+
+}  // namespace
+
+std::string kitInitials(std::string_view name) {
+  return firstCharacters(name, [](const std::string& c) { return text::uppercased(c); });
 }
 
 std::string kitAvatarInitials(std::string_view name) {
@@ -28,17 +40,7 @@ std::string kitAvatarInitials(std::string_view name) {
 }
 
 std::string themeAvatarInitials(std::string_view name) {
-  std::string joined;
-  int taken = 0;
-  std::size_t at = 0;
-  while (taken < 2 && at < name.size()) {
-    const std::size_t end = std::min(name.find(' ', at), name.size());
-    if (end > at) {
-      joined += text::graphemePrefix(name.substr(at, end - at), 1);
-      ++taken;
-    }
-    at = end + 1;
-  }
+  const std::string joined = firstCharacters(name, [](const std::string& c) { return c; });
   return joined.empty() ? "?" : text::uppercased(joined);
 }
 

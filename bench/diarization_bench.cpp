@@ -175,7 +175,7 @@ BENCHMARK_CAPTURE(heldOutBenchmark, Diarization / HeldOut, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(heldOutBenchmark, Diarization / HeldOutCounted, true)
-    ->Arg(6)
+    ->DenseRange(0, 6)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(voiceprintBenchmark)->Name("Diarization/HeldOut/Voiceprints")->Iterations(1)->Unit(benchmark::kMillisecond);

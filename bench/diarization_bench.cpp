@@ -99,7 +99,8 @@ void heldOutBenchmark(benchmark::State& state, bool counted) {
 // half of its speech in its dialogue and identified from the second half,
 // against all held-out voices ("known": named correctly) and against all
 // others, its own left out ("unknown": named wrongly, as anyone), with the
-// match threshold of the enrolled-voice store.
+// match threshold of the enrolled-voice store; with the median cosine
+// distance of a voice to its own enrolment and to the nearest other voice.
 void voiceprintBenchmark(benchmark::State& state) {
   const auto scheduler = ResourceScheduler::create();
   SpeakerDiarizationBackend backend(SpeakerDiarizationBackend::Options{scheduler});
@@ -119,6 +120,7 @@ void voiceprintBenchmark(benchmark::State& state) {
     return samples;
   };
   double known = 0, knownRight = 0, unknown = 0, unknownNamed = 0;
+  std::vector<double> sameDistances, otherDistances;  // own voice; nearest other voice
   for (auto _ : state) {
     std::vector<SpeakerProfile> profiles;
     std::vector<std::pair<std::string, std::vector<float>>> probes;
@@ -138,6 +140,15 @@ void voiceprintBenchmark(benchmark::State& state) {
       }
     }
     for (const auto& [name, vector] : probes) {
+      double nearestOther = 2;
+      for (const auto& profile : profiles) {
+        double dot = 0;
+        for (std::size_t i = 0; i < vector.size() && i < profile.embedding.size(); ++i)
+          dot += static_cast<double>(vector[i]) * profile.embedding[i];
+        if (profile.name == name) sameDistances.push_back(1 - dot);
+        else nearestOther = std::min(nearestOther, 1 - dot);
+      }
+      otherDistances.push_back(nearestOther);
       const auto match = VoiceprintStore::bestMatch(profiles, vector, "bench");
       ++known;
       if (match && match->name == name) ++knownRight;
@@ -152,6 +163,13 @@ void voiceprintBenchmark(benchmark::State& state) {
   state.counters["knownNamedRight%"] = 100 * knownRight / std::max(1.0, known);
   state.counters["unknownNamed%"] = 100 * unknownNamed / std::max(1.0, unknown);
   state.counters["threshold"] = VoiceprintStore::kMatchThreshold;
+  const auto median = [](std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["ownDistance"] = median(sameDistances);
+  state.counters["otherDistance"] = median(otherDistances);
 }
 
 BENCHMARK_CAPTURE(tuningBenchmark, Diarization / Tuning / TwoSpeakers, 2, false)

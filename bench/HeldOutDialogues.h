@@ -116,9 +116,9 @@ inline std::vector<float> throughTool(const std::vector<float>& samples, const s
 
 inline std::vector<float> inRoom(const std::vector<float>& samples) {
   const std::string raw = "-t f32 -r 16000 -c 1 ";
-  // A small room, then a brown-noise floor about 35 dB under the speech.
-  const std::string command = "f() { sox -R " + raw + "\"$1\" " + raw + "\"$2\" reverb 35 50 40 && sox -R " +
-                              raw + "-n " + raw + "\"$2.noise\" synth " +
+  // A small room, then a faint brown-noise floor.
+  const std::string command = "f() { sox -R " + raw + "\"$1\" " + raw + "\"$2\" reverb 35 50 40 && sox -R -n " +
+                              raw + "\"$2.noise\" synth " +
                               std::to_string(static_cast<double>(samples.size()) / kRate + 1) +
                               " brownnoise vol 0.02 && sox -R -m " + raw + "\"$2\" " + raw + "\"$2.noise\" " +
                               raw + "\"$2.mix\" && mv \"$2.mix\" \"$2\" && rm \"$2.noise\"; }; f";

@@ -6,10 +6,10 @@
 
 namespace tessary::diarizer {
 
-std::vector<int> clusterByCosine(std::span<const std::vector<float>> vectors, double threshold,
-                                 std::optional<int> exactCount) {
+std::vector<ClusterMerge> mergeOrder(std::span<const std::vector<float>> vectors) {
   const std::size_t n = vectors.size();
-  if (n == 0) return {};
+  std::vector<ClusterMerge> merges;
+  if (n == 0) return merges;
   constexpr float kFar = std::numeric_limits<float>::infinity();
 
   // Each cluster is represented by the sum of its members; the distance of
@@ -34,8 +34,6 @@ std::vector<int> clusterByCosine(std::span<const std::vector<float>> vectors, do
   }
   const auto d = [&](std::size_t i, std::size_t j) -> float& { return distance[i * n + j]; };
 
-  std::vector<std::size_t> parent(n);
-  std::vector<std::size_t> size(n, 1);
   std::vector<bool> active(n, true);
   std::vector<std::size_t> nearest(n, 0);
   std::vector<float> nearestDistance(n, kFar);
@@ -48,20 +46,16 @@ std::vector<int> clusterByCosine(std::span<const std::vector<float>> vectors, do
       }
     }
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    parent[i] = i;
-    refresh(i);
-  }
+  for (std::size_t i = 0; i < n; ++i) refresh(i);
 
   std::size_t clusters = n;
-  const std::size_t target = exactCount ? static_cast<std::size_t>(std::max(1, *exactCount)) : 1;
-  while (clusters > target) {
+  while (clusters > 1) {
     std::size_t best = n;
     for (std::size_t i = 0; i < n; ++i) {
       if (active[i] && (best == n || nearestDistance[i] < nearestDistance[best])) best = i;
     }
     if (best == n || nearestDistance[best] == kFar) break;
-    if (!exactCount && !(nearestDistance[best] < threshold)) break;
+    merges.push_back({best, nearest[best], nearestDistance[best]});
 
     const std::size_t keep = best;
     const std::size_t gone = nearest[best];
@@ -76,8 +70,6 @@ std::vector<int> clusterByCosine(std::span<const std::vector<float>> vectors, do
       d(keep, k) = d(k, keep) = cosineDistance(keep, k);
     }
     active[gone] = false;
-    parent[gone] = keep;
-    size[keep] += size[gone];
     --clusters;
 
     refresh(keep);
@@ -92,15 +84,41 @@ std::vector<int> clusterByCosine(std::span<const std::vector<float>> vectors, do
     }
   }
 
-  std::vector<int> labels(n);
+  return merges;
+}
+
+std::vector<int> labelsAfter(std::size_t vectorCount, std::span<const ClusterMerge> merges) {
+  std::vector<std::size_t> parent(vectorCount);
+  for (std::size_t i = 0; i < vectorCount; ++i) parent[i] = i;
+  for (const ClusterMerge& merge : merges) parent[merge.gone] = merge.keep;
+  std::vector<int> labels(vectorCount);
   std::map<std::size_t, int> numbers;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < vectorCount; ++i) {
     std::size_t root = i;
     while (parent[root] != root) root = parent[root];
     auto [it, inserted] = numbers.emplace(root, static_cast<int>(numbers.size()));
     labels[i] = it->second;
   }
   return labels;
+}
+
+std::size_t mergesBelow(std::span<const ClusterMerge> merges, double threshold) {
+  std::size_t count = 0;
+  while (count < merges.size() && merges[count].distance < threshold) ++count;
+  return count;
+}
+
+std::vector<int> clusterByCosine(std::span<const std::vector<float>> vectors, double threshold,
+                                 std::optional<int> exactCount) {
+  const std::vector<ClusterMerge> merges = mergeOrder(vectors);
+  std::size_t applied = 0;
+  if (exactCount) {
+    const auto target = static_cast<std::size_t>(std::max(1, *exactCount));
+    applied = vectors.size() > target ? std::min(merges.size(), vectors.size() - target) : 0;
+  } else {
+    applied = mergesBelow(merges, threshold);
+  }
+  return labelsAfter(vectors.size(), std::span(merges).first(applied));
 }
 
 }  // namespace tessary::diarizer

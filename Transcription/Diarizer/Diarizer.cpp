@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "Core/Base/TessaryError.h"
@@ -10,6 +12,7 @@
 #include "Transcription/Diarizer/AgglomerativeClustering.h"
 #include "Transcription/Diarizer/MelCepstrum.h"
 #include "Transcription/Diarizer/Resegmentation.h"
+#include "Transcription/Diarizer/SpeakerCount.h"
 #include "Transcription/Diarizer/SpeakerVectors.h"
 #include "Transcription/Diarizer/SpeechRegions.h"
 
@@ -62,6 +65,38 @@ double cosine(const std::vector<float>& a, const std::vector<float>& b) {
     nb += static_cast<double>(b[i]) * b[i];
   }
   return na > 0 && nb > 0 ? dot / std::sqrt(na * nb) : 0;
+}
+
+// Window vectors relative to the recording's own mean: what every window of
+// this recording shares (room, microphone, codec, language) drops out, and
+// what is left tells the voices apart.
+std::vector<std::vector<float>> centredOnRecording(const std::vector<std::vector<float>>& vectors) {
+  std::vector<double> mean;
+  std::size_t counted = 0;
+  for (const auto& v : vectors) {
+    double norm = 0;
+    for (float x : v) norm += static_cast<double>(x) * x;
+    if (!(norm > 0)) continue;  // silent windows stay out of the mean
+    mean.resize(v.size(), 0.0);
+    for (std::size_t i = 0; i < v.size(); ++i) mean[i] += v[i];
+    ++counted;
+  }
+  std::vector<std::vector<float>> centred = vectors;
+  if (counted < 2) return centred;
+  for (double& m : mean) m /= static_cast<double>(counted);
+  for (auto& v : centred) {
+    double norm = 0;
+    for (float x : v) norm += static_cast<double>(x) * x;
+    if (!(norm > 0)) continue;
+    norm = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i] = static_cast<float>(v[i] - mean[i]);
+      norm += static_cast<double>(v[i]) * v[i];
+    }
+    norm = std::sqrt(norm);
+    for (float& x : v) x = norm > 0 ? static_cast<float>(x / norm) : 0.0f;
+  }
+  return centred;
 }
 
 // Each speech frame takes the label of the window whose middle is nearest.
@@ -139,6 +174,10 @@ int renumber(std::vector<int>& windowLabels, std::vector<int>& frameLabels) {
   return static_cast<int>(numbers.size());
 }
 
+// Long recordings keep many small clusters to the end; only the last levels
+// of the clustering are candidates.
+constexpr std::size_t kMostCandidateLevels = 60;
+
 std::string speakerId(int label) {
   return "S" + std::to_string(label + 1);
 }
@@ -180,19 +219,48 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
 
   std::optional<int> exactCount = config_.numberOfSpeakers;
   if (exactCount && *exactCount < 1) exactCount.reset();
-  std::vector<int> windowLabels = clusterByCosine(vectors, config_.clusteringThreshold, exactCount);
-  std::vector<int> frameLabels =
-      frameLabelsFromWindows(windows, windowLabels, regionFrames, cepstrum, frames.rows);
-  if (!exactCount) {
-    foldSmallClusters(windowLabels, frameLabels, vectors,
-                      p.clustering.minimumClusterSeconds / p.features.hopSeconds);
+  const std::vector<std::vector<float>> centred = centredOnRecording(vectors);
+  const double minimumClusterFrames = p.clustering.minimumClusterSeconds / p.features.hopSeconds;
+  const auto refine = [&](std::vector<int> labels, int clusters) {
+    if (!p.resegmentation.enabled || clusters < 2) return labels;
+    return resegment(frames, std::move(labels), clusters, regionFrames, p.resegmentation);
+  };
+  std::vector<int> windowLabels;
+  std::vector<int> frameLabels;
+  if (exactCount) {
+    windowLabels = clusterByCosine(centred, config_.clusteringThreshold, exactCount);
+    frameLabels = frameLabelsFromWindows(windows, windowLabels, regionFrames, cepstrum, frames.rows);
+    const int clusters = renumber(windowLabels, frameLabels);
+    frameLabels = refine(std::move(frameLabels), clusters);
+  } else {
+    // Candidates: the levels of the clustering from where the threshold stops
+    // it up to one cluster, small clusters folded away and the turns refined;
+    // the criterion picks among them.
+    const std::vector<ClusterMerge> merges = mergeOrder(centred);
+    const std::size_t firstLevel = mergesBelow(merges, config_.clusteringThreshold);
+    const std::size_t skip =
+        merges.size() > kMostCandidateLevels ? merges.size() - kMostCandidateLevels : 0;
+    double best = -std::numeric_limits<double>::infinity();
+    std::set<int> tried;
+    for (std::size_t level = std::max(firstLevel, skip); level <= merges.size(); ++level) {
+      std::vector<int> labels = labelsAfter(centred.size(), std::span(merges).first(level));
+      std::vector<int> perFrame = frameLabelsFromWindows(windows, labels, regionFrames, cepstrum, frames.rows);
+      foldSmallClusters(labels, perFrame, centred, minimumClusterFrames);
+      const int clusters = renumber(labels, perFrame);
+      if (!tried.insert(clusters).second) continue;  // the first level of each count stands for it
+      perFrame = refine(std::move(perFrame), clusters);
+      checkCancellation();
+      const double criterion = partitionCriterion(frames, static_cast<std::size_t>(p.features.cepstra), perFrame,
+                                                  p.clustering.countPenalty);
+      if (windowLabels.empty() || criterion > best) {
+        best = criterion;
+        windowLabels = std::move(labels);
+        frameLabels = std::move(perFrame);
+      }
+    }
   }
-  int clusters = renumber(windowLabels, frameLabels);
+  renumber(windowLabels, frameLabels);
   checkCancellation();
-  if (p.resegmentation.enabled && clusters > 1) {
-    frameLabels = resegment(frames, std::move(frameLabels), clusters, regionFrames, p.resegmentation);
-    clusters = renumber(windowLabels, frameLabels);
-  }
 
   DiarizerResult result;
   for (std::size_t r = 0; r < regions.size(); ++r) {

@@ -1,10 +1,13 @@
 // Our offline speaker diarizer. Speech regions come from the energy
 // detector; overlapping windows inside them get speaker vectors (cepstral
-// statistics); the windows are clustered by cosine distance (average
-// linkage, threshold or exact speaker count); small clusters fold into their
-// nearest neighbour; a frame-level Viterbi pass then places the speaker
-// changes, also inside one speech region when speakers alternate without a
-// pause. Its settings are read from its model folder.
+// statistics, taken relative to the recording's own mean); the windows are
+// clustered by cosine distance; a frame-level Viterbi pass then places the
+// speaker changes, also inside one speech region when speakers alternate
+// without a pause. With an exact speaker count the clustering stops there;
+// without one, every level from where the threshold stops merging up to a
+// single cluster, small clusters folded into their nearest neighbour, is a
+// candidate, and a Bayesian information criterion over the frames picks the
+// count. Its settings are read from its model folder.
 #pragma once
 
 #include <filesystem>

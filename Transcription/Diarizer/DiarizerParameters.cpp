@@ -53,7 +53,9 @@ Json toJson(const EmbeddingSettings& s) {
 }
 
 Json toJson(const ClusteringSettings& s) {
-  return Json{{"minimumClusterSeconds", s.minimumClusterSeconds}, {"minimumGapSeconds", s.minimumGapSeconds}};
+  return Json{{"minimumClusterSeconds", s.minimumClusterSeconds},
+              {"minimumGapSeconds", s.minimumGapSeconds},
+              {"countPenalty", s.countPenalty}};
 }
 
 Json toJson(const ResegmentationSettings& s) {
@@ -233,6 +235,7 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
   stage(4, [&](const Json& s) {
     read(s, "minimumClusterSeconds", p.clustering.minimumClusterSeconds);
     read(s, "minimumGapSeconds", p.clustering.minimumGapSeconds);
+    read(s, "countPenalty", p.clustering.countPenalty);
   });
 
   const auto& f = p.features;
@@ -258,7 +261,7 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
             g.maximumWindows >= 1 && std::isfinite(g.absoluteFloor) && std::isfinite(g.relativeThreshold),
         list[3].name, "bad timing");
   check(std::isfinite(p.clustering.minimumClusterSeconds) && p.clustering.minimumClusterSeconds >= 0 &&
-            p.clustering.minimumGapSeconds >= 0,
+            p.clustering.minimumGapSeconds >= 0 && positive(p.clustering.countPenalty),
         list[4].name, "bad clustering settings");
   check(std::isfinite(p.resegmentation.switchPenalty) && positive(p.resegmentation.varianceFloor) &&
             p.resegmentation.iterations >= 0,

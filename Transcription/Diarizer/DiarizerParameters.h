@@ -17,11 +17,11 @@ namespace tessary::diarizer {
 
 struct SegmentationSettings {
   double levelWindowSeconds = 0.03;  // energy window of the speech detector
-  double hangoverSeconds = 0.25;     // a shorter pause stays inside a speech region
+  double hangoverSeconds = 0.5;      // a shorter pause stays inside a speech region
   double minimumSpeechSeconds = 0.2;
   double absoluteFloor = 0.001;     // RMS below which nothing is speech
-  double relativeThreshold = 0.35;  // between noise and speech level, in decibels
-  double windowSeconds = 1.5;       // speaker-vector window
+  double relativeThreshold = 0.2;  // between noise and speech level, in decibels
+  double windowSeconds = 2.5;      // speaker-vector window
   double stepSeconds = 0.5;
   double minimumWindowSeconds = 0.5;  // shorter regions make no window of their own
   int maximumWindows = 2400;          // longer recordings step further
@@ -60,13 +60,18 @@ struct ClusteringSettings {
   // the nearest larger one.
   double minimumClusterSeconds = 5.0;
   double minimumGapSeconds = 0.1;
+  // Without a speaker count, the weight of the parameter cost in the
+  // criterion that picks the count (1: the textbook Bayesian information
+  // criterion, which neighbouring 10 ms frames, far from independent, make
+  // too eager for speakers).
+  double countPenalty = 4.0;
 
   bool operator==(const ClusteringSettings&) const = default;
 };
 
 struct ResegmentationSettings {
   bool enabled = true;
-  double switchPenalty = 100;  // log-likelihood a speaker change costs
+  double switchPenalty = 300;  // log-likelihood a speaker change costs
   double varianceFloor = 0.01;
   int iterations = 2;  // refit the speaker models and decode again
 

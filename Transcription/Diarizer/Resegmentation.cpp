@@ -8,51 +8,75 @@ namespace tessary::diarizer {
 
 namespace {
 
-struct DiagonalGaussian {
+// A speaker's frames with the correlations between their values: the shape of
+// a voice lies as much in how the cepstra move together as in their spreads.
+struct FullGaussian {
   std::vector<double> mean;
-  std::vector<double> inverseVariance;
-  double constant = 0;  // −½ Σ log variance
+  std::vector<double> lower;  // Cholesky factor of the covariance, row-major
+  double constant = 0;        // −½ log |covariance|
 
   double logLikelihood(std::span<const float> x) const {
+    const std::size_t n = mean.size();
     double sum = 0;
-    for (std::size_t c = 0; c < mean.size(); ++c) {
-      const double d = x[c] - mean[c];
-      sum += d * d * inverseVariance[c];
+    std::vector<double> z(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double v = x[i] - mean[i];
+      for (std::size_t k = 0; k < i; ++k) v -= lower[i * n + k] * z[k];
+      z[i] = v / lower[i * n + i];
+      sum += z[i] * z[i];
     }
     return constant - 0.5 * sum;
   }
 };
 
 // Too few frames to describe a voice: the cluster takes no frames.
-std::optional<DiagonalGaussian> fit(const FrameMatrix& frames, const std::vector<int>& labels, int cluster,
+std::optional<FullGaussian> fit(const FrameMatrix& frames, const std::vector<int>& labels, int cluster,
                                     double varianceFloor) {
-  const std::size_t columns = frames.columns;
-  std::vector<double> sum(columns, 0.0), squares(columns, 0.0);
+  const std::size_t n = frames.columns;
+  std::vector<double> sum(n, 0.0), products(n * n, 0.0);
   std::size_t count = 0;
   for (std::size_t t = 0; t < labels.size(); ++t) {
     if (labels[t] != cluster) continue;
     const auto row = frames.row(t);
-    for (std::size_t c = 0; c < columns; ++c) {
-      sum[c] += row[c];
-      squares[c] += static_cast<double>(row[c]) * row[c];
+    for (std::size_t i = 0; i < n; ++i) {
+      sum[i] += row[i];
+      for (std::size_t j = 0; j <= i; ++j) products[i * n + j] += static_cast<double>(row[i]) * row[j];
     }
     ++count;
   }
-  if (count < 2 * columns) return std::nullopt;
-  DiagonalGaussian model;
-  model.mean.resize(columns);
-  model.inverseVariance.resize(columns);
-  for (std::size_t c = 0; c < columns; ++c) {
-    model.mean[c] = sum[c] / static_cast<double>(count);
-    const double variance =
-        std::max(varianceFloor, squares[c] / static_cast<double>(count) - model.mean[c] * model.mean[c]);
-    model.inverseVariance[c] = 1.0 / variance;
-    model.constant -= 0.5 * std::log(variance);
+  if (count < 2 * n) return std::nullopt;
+  FullGaussian model;
+  const double frameCount = static_cast<double>(count);
+  model.mean.resize(n);
+  for (std::size_t i = 0; i < n; ++i) model.mean[i] = sum[i] / frameCount;
+  std::vector<double>& a = model.lower;
+  a.assign(n * n, 0.0);
+  // Few frames cannot pin down every correlation: the covariance shrinks
+  // towards its diagonal, the less the fewer frames there are.
+  const double shrink = std::min(1.0, static_cast<double>(n * (n + 1)) / 2 / frameCount);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      const double c = products[i * n + j] / frameCount - model.mean[i] * model.mean[j];
+      a[i * n + j] = i == j ? std::max(varianceFloor, c) : (1 - shrink) * c;
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    double d = a[j * n + j];
+    for (std::size_t k = 0; k < j; ++k) d -= a[j * n + k] * a[j * n + k];
+    if (!(d > 0)) return std::nullopt;
+    const double root = std::sqrt(d);
+    a[j * n + j] = root;
+    model.constant -= std::log(root);
+    for (std::size_t i = j + 1; i < n; ++i) {
+      double v = a[i * n + j];
+      for (std::size_t k = 0; k < j; ++k) v -= a[i * n + k] * a[j * n + k];
+      a[i * n + j] = v / root;
+    }
   }
   return model;
 }
 
-void decodeRegion(const FrameMatrix& frames, const std::vector<std::optional<DiagonalGaussian>>& models,
+void decodeRegion(const FrameMatrix& frames, const std::vector<std::optional<FullGaussian>>& models,
                   std::size_t first, std::size_t end, double penalty, std::vector<int>& labels) {
   const std::size_t states = models.size();
   const std::size_t length = end - first;
@@ -97,9 +121,9 @@ std::vector<int> resegment(const FrameMatrix& frames, std::vector<int> labels, i
                            const ResegmentationSettings& settings) {
   if (clusterCount < 2) return labels;
   for (int iteration = 0; iteration < settings.iterations; ++iteration) {
-    std::vector<std::optional<DiagonalGaussian>> models;
-    for (int k = 0; k < clusterCount; ++k) models.push_back(fit(frames, labels, k, settings.varianceFloor));
     std::vector<int> decoded = labels;
+    std::vector<std::optional<FullGaussian>> models;
+    for (int k = 0; k < clusterCount; ++k) models.push_back(fit(frames, labels, k, settings.varianceFloor));
     for (const auto& [first, end] : regions)
       decodeRegion(frames, models, first, end, settings.switchPenalty, decoded);
     if (decoded == labels) break;

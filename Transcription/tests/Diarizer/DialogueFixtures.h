@@ -29,6 +29,7 @@ inline constexpr double kFrame = 0.01;
 struct Voice {
   const char* name;
   int pitch;
+  int rate = 165;  // words per minute
 };
 
 // Distinct variants and pitches, as different people would be.
@@ -100,7 +101,7 @@ inline std::vector<float> speak(const Voice& voice, const std::string& words) {
   static int counter = 0;
   const fs::path wav = workspace().path() / ("turn" + std::to_string(counter++) + ".wav");
   const std::string command = std::string("espeak-ng -v ") + voice.name + " -p " +
-                              std::to_string(voice.pitch) + " -s 165 -w '" + wav.string() + "' \"" + words +
+                              std::to_string(voice.pitch) + " -s " + std::to_string(voice.rate) + " -w '" + wav.string() + "' \"" + words +
                               "\"";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("espeak-ng failed: " + command);
   std::vector<float> samples;

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "Transcription/Diarizer/AgglomerativeClustering.h"
 #include "Transcription/Diarizer/FFT.h"
+#include "Transcription/Diarizer/SpeakerCount.h"
 
 namespace tessary::diarizer {
 namespace {
@@ -48,6 +51,54 @@ TEST(ClusterByCosine, ThresholdAndExactCount) {
   EXPECT_NE(two[0], two[1]);
   EXPECT_EQ(clusterByCosine(vectors, 0.6, 9), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_TRUE(clusterByCosine({}, 0.6, std::nullopt).empty());
+}
+
+TEST(ClusterByCosine, MergeOrderReplaysAnyLevel) {
+  const std::vector<std::vector<float>> vectors = {unit({1, 0.1f, 0}), unit({-1, 0, 0.1f}), unit({1, -0.1f, 0.05f}),
+                                                   unit({-1, 0.1f, 0}), std::vector<float>(3, 0.0f)};
+  const auto merges = mergeOrder(vectors);
+  ASSERT_EQ(merges.size(), 4u);
+  EXPECT_TRUE(merges[0].distance <= merges[1].distance && merges[1].distance < merges[2].distance);
+  EXPECT_EQ(merges[2].distance, 1.0f);  // a silent vector is unrelated to all
+  EXPECT_EQ(mergesBelow(merges, 0.6), 2u);
+  EXPECT_EQ(labelsAfter(vectors.size(), std::span(merges).first(2)), (std::vector<int>{0, 1, 0, 1, 2}));
+  EXPECT_EQ(labelsAfter(vectors.size(), {}), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Frames of two "voices": Gaussian clouds whose centres lie `apart` apart.
+FrameMatrix twoVoices(double apart, std::size_t perVoice) {
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  FrameMatrix frames{2 * perVoice, 4, {}};
+  for (std::size_t t = 0; t < frames.rows; ++t) {
+    const float centre = t < perVoice ? 0.0f : static_cast<float>(apart);
+    for (std::size_t c = 0; c < frames.columns; ++c) frames.values.push_back(centre + noise(random));
+  }
+  return frames;
+}
+
+TEST(PartitionCriterion, PaysForASpeakerOnlyWhenTheVoicesDiffer) {
+  const std::size_t perVoice = 2000;
+  std::vector<int> one(2 * perVoice, 0), byVoice(2 * perVoice, 0), alternating(2 * perVoice, 0);
+  for (std::size_t t = 0; t < 2 * perVoice; ++t) {
+    byVoice[t] = t < perVoice ? 0 : 1;
+    alternating[t] = static_cast<int>((t / 50) % 2);
+  }
+  const FrameMatrix distinct = twoVoices(3.0, perVoice);
+  EXPECT_GT(partitionCriterion(distinct, 4, byVoice, 4.0), partitionCriterion(distinct, 4, one, 4.0));
+  const FrameMatrix same = twoVoices(0.0, perVoice);
+  EXPECT_LT(partitionCriterion(same, 4, alternating, 4.0), partitionCriterion(same, 4, one, 4.0));
+
+  // Frames outside speech are left out; a speaker with too few frames for its
+  // parameters is impossible.
+  std::vector<int> withSilence = byVoice;
+  for (std::size_t t = 0; t < 100; ++t) withSilence[t] = -1;
+  EXPECT_TRUE(std::isfinite(partitionCriterion(distinct, 4, withSilence, 4.0)));
+  std::vector<int> tiny = one;
+  tiny[0] = 1;
+  EXPECT_EQ(partitionCriterion(distinct, 4, tiny, 4.0), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(partitionCriterion(distinct, 4, std::vector<int>(2 * perVoice, -1), 4.0),
+            -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -144,6 +144,43 @@ TEST_F(BackendTest, ThreeVoicesAreThreeSpeakers) {
   EXPECT_LT((score.missed + score.falseAlarm + score.confusion) / score.scored, 0.25);
 }
 
+// Voices the diarizer's settings were never fitted to: another accent and
+// speaking rate, one speaker 10 dB quieter and speaking far less. Quiet
+// speech must not be lost, and a one-sided conversation is still two people
+// (and a monologue one).
+TEST_F(BackendTest, AQuietVoiceOfAnotherAccentWithLittleToSayIsASpeakerOfItsOwn) {
+  const fixtures::Voice loud{"en-gb-scotland+Annie", 60, 150};
+  const fixtures::Voice quiet{"en-029+male5", 35, 180};
+  const float gain = std::pow(10.0f, -10.0f / 20);
+  fixtures::Dialogue dialogue;
+  dialogue.speakers = 2;
+  dialogue.samples.assign(8000, 0.0f);
+  std::vector<float> monologue;
+  for (int turn = 0; turn < 8; ++turn) {
+    const bool quietTurn = turn == 2 || turn == 5;
+    std::vector<float> speech =
+        fixtures::speak(quietTurn ? quiet : loud, std::string(fixtures::kLines[(turn * 3) % 20]) + " " +
+                                                      fixtures::kLines[(turn * 3 + 1) % 20]);
+    if (quietTurn) {
+      for (float& sample : speech) sample *= gain;
+    } else {
+      monologue.insert(monologue.end(), speech.begin(), speech.end());
+      monologue.insert(monologue.end(), 8000, 0.0f);
+    }
+    const double start = static_cast<double>(dialogue.samples.size()) / fixtures::kRate;
+    dialogue.samples.insert(dialogue.samples.end(), speech.begin(), speech.end());
+    dialogue.reference.push_back(
+        {quietTurn ? 1 : 0, start, static_cast<double>(dialogue.samples.size()) / fixtures::kRate});
+    dialogue.samples.insert(dialogue.samples.end(), 8000, 0.0f);
+  }
+  const auto turns = diarize(dialogue.samples);
+  EXPECT_EQ(speakersOf(turns).size(), 2u);
+  const auto score = fixtures::score(dialogue, turns);
+  EXPECT_LT(score.missed / score.scored, 0.03);
+  EXPECT_LT((score.missed + score.falseAlarm + score.confusion) / score.scored, 0.1);
+  EXPECT_EQ(speakersOf(diarize(monologue)).size(), 1u);
+}
+
 double cosineDistance(const Voiceprint& a, const Voiceprint& b) {
   double dot = 0;
   for (std::size_t i = 0; i < a.vector.size(); ++i) dot += a.vector[i] * b.vector[i];

@@ -27,25 +27,6 @@ IndexCoordinator::FailureObserver& observer() {
   return o;
 }
 
-// One lock around every read-change-write of the retry list, so two indexing
-// runs never lose each other's entries.
-std::mutex& pendingMutex() {
-  static std::mutex m;
-  return m;
-}
-
-void changePending(const std::string& id, bool add) {
-  std::lock_guard lock(pendingMutex());
-  auto ids = readPendingIndex().value_or(std::set<std::string>{});
-  const bool changed = add ? ids.insert(id).second : ids.erase(id) > 0;
-  if (!changed) return;
-  try {
-    writePending(ids);
-  } catch (const std::exception&) {
-    // The list is best effort: the next change writes it again.
-  }
-}
-
 }  // namespace
 
 IndexCoordinator::IndexCoordinator(IndexingContext context, ErasureGeneration erasure, ResourceScheduler* scheduler)
@@ -78,13 +59,13 @@ IndexOutcome IndexCoordinator::indexUnderLease(const DocumentID& document) {
         }
         log::line("[IndexCoordinator] " + id + " document representation not rebuilt: " + e.what());
       }
-      if (erasure_() == erasureAtStart) changePending(id, false);
+      if (erasure_() == erasureAtStart) dropPending(id);
       return outcome;
     case IndexOutcome::Kind::supersededDuringBuild:
-      changePending(id, true);
+      addPending(id);
       return outcome;
     case IndexOutcome::Kind::failed: {
-      changePending(id, true);
+      addPending(id);
       log::line("[IndexCoordinator] " + id + " not indexed: " + outcome.reason);
       FailureObserver notify;
       {
@@ -99,11 +80,7 @@ IndexOutcome IndexCoordinator::indexUnderLease(const DocumentID& document) {
 }
 
 std::pair<std::size_t, std::size_t> IndexCoordinator::retryPending() {
-  std::set<std::string> ids;
-  {
-    std::lock_guard lock(pendingMutex());
-    ids = readPendingIndex().value_or(std::set<std::string>{});
-  }
+  const auto ids = readPendingIndex().value_or(std::set<std::string>{});
   std::size_t stillFailing = 0;
   for (const auto& id : ids)  // a set: ascending
     if (index(DocumentID(id)).kind != IndexOutcome::Kind::upToDate) ++stillFailing;

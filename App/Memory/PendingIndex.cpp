@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "App/Shell/Rules/SupportPaths.h"
@@ -11,6 +12,23 @@ namespace tessary::memory {
 namespace {
 
 std::filesystem::path pendingFile() { return shell::supportFileURL("pending_index.json"); }
+
+std::mutex& pendingMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void changePending(const std::string& id, bool add) {
+  std::lock_guard lock(pendingMutex());
+  auto ids = readPendingIndex().value_or(std::set<std::string>{});
+  const bool changed = add ? ids.insert(id).second : ids.erase(id) > 0;
+  if (!changed) return;
+  try {
+    writePending(ids);
+  } catch (const std::exception&) {
+    // Best effort: the next change writes the list again.
+  }
+}
 
 }  // namespace
 
@@ -32,5 +50,8 @@ void writePending(const std::set<std::string>& documentIDs) {
   const nlohmann::json list(std::vector<std::string>(documentIDs.begin(), documentIDs.end()));
   files::writeFileAtomically(pendingFile(), list.dump());
 }
+
+void addPending(const std::string& documentID) { changePending(documentID, true); }
+void dropPending(const std::string& documentID) { changePending(documentID, false); }
 
 }  // namespace tessary::memory

@@ -16,4 +16,10 @@ std::optional<std::set<std::string>> readPendingIndex();
 // Replaces the list (atomically). Throws the file system's error.
 void writePending(const std::set<std::string>& documentIDs);
 
+// Adds or drops one id under one process-wide lock, writing only when the
+// list changed; a write that fails is left for the next change. An
+// unreadable list counts as empty.
+void addPending(const std::string& documentID);
+void dropPending(const std::string& documentID);
+
 }  // namespace tessary::memory

@@ -1,0 +1,101 @@
+#include "App/Memory/Composition/MemoryComposition.h"
+
+#include <mutex>
+#include <thread>
+
+#include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/VaultWriters.h"
+#include "App/Memory/Asking.h"
+#include "App/Memory/ContextualEmbedder.h"
+#include "App/Memory/EmbeddingProvider.h"
+#include "App/Memory/IndexCoordinator.h"
+#include "App/Memory/PendingIndex.h"
+#include "Core/Base/TessaryError.h"
+#include "Core/Json/RawValue.h"
+#include "Storage/IndexDatabase/IndexDatabase.h"
+
+namespace tessary::memory {
+namespace {
+
+// The coordinator over whatever index the process uses now (a scratch vault
+// may replace it).
+template <class Body>
+auto withSharedCoordinator(Body&& body) {
+  const auto index = docops::AppStores::index();
+  const auto provider = currentEmbeddingProvider();
+  IndexCoordinator coordinator({*index, *provider, ContextualEmbedder::shared()},
+                               [] { return docops::VaultWriters::shared().erasure(); });
+  return body(coordinator);
+}
+
+class CoordinatorIndexer final : public speakers::DocumentIndexer {
+ public:
+  void index(const DocumentID& documentID) override { indexSharedDocument(documentID); }
+};
+
+}  // namespace
+
+IndexOutcome indexSharedDocument(const DocumentID& document) {
+  try {
+    return withSharedCoordinator([&](IndexCoordinator& c) { return c.index(document); });
+  } catch (const std::exception& e) {
+    // The index could not even be opened.
+    return IndexOutcome::failed(e.what());
+  }
+}
+
+std::pair<std::size_t, std::size_t> retrySharedPending() {
+  return withSharedCoordinator([](IndexCoordinator& c) { return c.retryPending(); });
+}
+
+void installMemoryHandles(docops::AppHandles& handles) {
+  handles.indexDocument = [](const DocumentID& id) { indexSharedDocument(id); };
+  handles.dropFromIndexQueue = [](const DocumentID& id) { dropPending(id.rawValue()); };
+}
+
+std::shared_ptr<speakers::DocumentIndexer> makeDocumentIndexer() { return std::make_shared<CoordinatorIndexer>(); }
+
+LibraryMemoryService::LibraryMemoryService(EngineSource engine) : engine_(std::move(engine)) {
+  if (!engine_) engine_ = [] { return docops::sharedGemmaEngine(); };
+}
+
+void LibraryMemoryService::extract(const DocumentID&) {
+  throw TessaryError::notImplemented("Memory extraction is not available in this build of Tessary.");
+}
+
+TextPieces LibraryMemoryService::chat(const std::string& question, const Scope& scope) {
+  AskScope askScope;
+  if (scope.documentID) askScope.document = scope.documentID->rawValue();
+  if (scope.kind) askScope.kinds = std::set<std::string>{std::string(rawValue(*scope.kind))};
+  // Retrieval and the rerank take a while: run them behind the returned
+  // stream, which then forwards the answer's pieces.
+  auto out = Channel<std::string>::make();
+  auto inner = std::make_shared<std::shared_ptr<Channel<std::string>>>();
+  auto innerMutex = std::make_shared<std::mutex>();
+  out->onTermination([inner, innerMutex](ChannelTermination how) {
+    if (how != ChannelTermination::cancelled) return;
+    std::lock_guard lock(*innerMutex);
+    if (*inner) (*inner)->cancel();
+  });
+  std::thread([out, inner, innerMutex, engineSource = engine_, question, askScope] {
+    try {
+      const auto engine = engineSource();
+      if (!engine) throw TessaryError::notFound("The on-device language model is not available.");
+      const auto index = docops::AppStores::index();
+      const auto provider = currentEmbeddingProvider();
+      auto answer = ask({*index, *provider, *engine}, question, {}, askScope);
+      {
+        std::lock_guard lock(*innerMutex);
+        *inner = answer.pieces;
+        if (out->isTerminated()) answer.pieces->cancel();
+      }
+      answer.pieces->forEach([&](std::string piece) { out->send(std::move(piece)); });
+      out->finish();
+    } catch (...) {
+      out->finish(std::current_exception());
+    }
+  }).detach();
+  return out;
+}
+
+}  // namespace tessary::memory

@@ -1,0 +1,48 @@
+// The memory engine bound to the process's stores: indexing for the document
+// operations and speaker operations, and the memory service of the pipelines.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "App/DiarizationComposition/SpeakerPorts.h"
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/Memory/IndexOutcome.h"
+#include "Pipelines/Ports/MemoryService.h"
+
+namespace tessary::inference {
+class LanguageEngine;
+}
+
+namespace tessary::memory {
+
+// Indexes one document into the shared index now (turn, chunk and
+// representation rows), keeping failures on the retry list. Never throws.
+IndexOutcome indexSharedDocument(const DocumentID& document);
+
+// Retries the listed documents once: (tried, still failing).
+std::pair<std::size_t, std::size_t> retrySharedPending();
+
+// Sets the handles the document operations index through, and the drop of a
+// deleted recording from the retry list.
+void installMemoryHandles(docops::AppHandles& handles);
+
+// The speaker operations' indexer.
+std::shared_ptr<speakers::DocumentIndexer> makeDocumentIndexer();
+
+// The pipelines' memory service over the shared index and engine.
+class LibraryMemoryService final : public MemoryService {
+ public:
+  using EngineSource = std::function<std::shared_ptr<inference::LanguageEngine>()>;
+  // `engine` defaults to the shared Gemma engine of the document operations' handles.
+  explicit LibraryMemoryService(EngineSource engine = {});
+
+  void extract(const DocumentID& documentID) override;
+  // Answers over the library, or one document / one kind when the scope says so.
+  TextPieces chat(const std::string& question, const Scope& scope) override;
+
+ private:
+  EngineSource engine_;
+};
+
+}  // namespace tessary::memory

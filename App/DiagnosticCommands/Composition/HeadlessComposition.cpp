@@ -14,6 +14,8 @@
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
+#include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
+#include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
@@ -25,6 +27,7 @@
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Inference/Router/EngineRouter.h"
+#include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
 #include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
 
@@ -57,17 +60,6 @@ ContentServiceBindings contentBindings(const MainThreadHost& host) {
   bindings.now = now;
   return ContentServiceBindings::withLinuxSpeech(docops::withDocumentStore(std::move(bindings)));
 }
-
-// The user's vocabulary as the speaker operations read it.
-class SnapshotRules final : public speakers::VocabularyRules {
- public:
-  explicit SnapshotRules(VocabularySnapshot snapshot) : snapshot_(std::move(snapshot)) {}
-  bool isAvailable() const override { return snapshot_.isAvailable(); }
-  std::vector<Segment> apply(const std::vector<Segment>& segments) const override { return snapshot_.apply(segments); }
-
- private:
-  VocabularySnapshot snapshot_;
-};
 
 std::shared_ptr<SpeakerOperations> makeSpeakerOperations() {
   SpeakerServices services;
@@ -119,6 +111,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   environment.useScratchVault = [](const std::filesystem::path& folder) {
     docops::AppStores::useScratchVault(folder);
   };
+  environment.prewarmDiarization = [] { SpeakerDiarizationBackend().prewarm(); };
   environment.shutdownGemmaEngine = [](double seconds) {
     if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->shutdown(seconds);
   };
@@ -159,6 +152,14 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   };
   handlers.renameSpeaker = [speakerOperations](const Value& request) {
     runRenameSpeakerVerb(request, speakerOperations);
+  };
+  handlers.diarizeOthers = [services, speakerOperations](const Value& argument) {
+    runDiarizeOthersVerb(argument, *services, speakerOperations);
+  };
+  handlers.diarize = [services, speakerOperations](const Value& argument, const Count& count) {
+    runDiarizeVerb(argument, count, *services, speakerOperations, [](const PCMBuffer& buffer) {
+      return SpeakerDiarizationBackend().diarize(buffer, std::nullopt);
+    });
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

@@ -192,3 +192,37 @@ TEST(HeadlessVerbsAsRun, VerbsNotBuiltHereSaySo) {
 
 }  // namespace
 }  // namespace tessary::headless::testing
+
+namespace tessary::headless::testing {
+namespace {
+
+TEST(HeadlessVerbsAsRun, TheRawDiarizerSeparatesTwoVoices) {
+  HeadlessRun run;
+  const auto first = run.speak("We need more money for the project this quarter.", "first.wav");
+  const auto second = run.speak("I agree, and we should ship the release on Friday afternoon.", "second.wav", "en-us+f3");
+  // Two turns each: the clusterer needs more than one turn per voice.
+  const std::string turns = first.string() + "," + second.string() + "," + first.string() + "," + second.string();
+  const auto combined = run.runScratch({"--diarize", turns});
+  EXPECT_EQ(combined.status, 0);
+  EXPECT_TRUE(combined.out.starts_with("Combined : 4 clips → ")) << combined.out;
+  EXPECT_TRUE(combined.out.ends_with("✓ PASS — diarizer separated distinct speakers.\n")) << combined.out;
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--diarize-others", "../nothing"}, "usage: --diarize-others <multi-voice wav> (≥1s)\n"},
+      {{"--diarize", "../x"}, "No decodable clip for ../x.\n"},
+      {{"--diarize", ","}, "No document with audio found.\n"},
+      {{"--diarize", "a,b"}, "Skipping (no clip): a\nSkipping (no clip): b\nCombined audio too short.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = run.runScratch(c.words);
+    EXPECT_EQ(masked(result.err, run.root()), "▸ scratch vault: <tmp>/scratch\n" + c.err) << c.words[1];
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace tessary::headless::testing

@@ -1,0 +1,21 @@
+// The user's vocabulary snapshot as the speaker operations read it.
+#pragma once
+
+#include <vector>
+
+#include "App/DiarizationComposition/SpeakerPorts.h"
+#include "Modes/Vocabulary/Vocabulary.h"
+
+namespace tessary::headless {
+
+class SnapshotRules final : public speakers::VocabularyRules {
+ public:
+  explicit SnapshotRules(VocabularySnapshot snapshot) : snapshot_(std::move(snapshot)) {}
+  bool isAvailable() const override { return snapshot_.isAvailable(); }
+  std::vector<Segment> apply(const std::vector<Segment>& segments) const override { return snapshot_.apply(segments); }
+
+ private:
+  VocabularySnapshot snapshot_;
+};
+
+}  // namespace tessary::headless

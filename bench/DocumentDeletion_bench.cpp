@@ -176,6 +176,7 @@ struct QuietModel final : docops::DocumentModel {
                           const std::optional<std::string>&) override {}
   std::optional<std::string> reprocessingDictID() override { return std::nullopt; }
   void setReprocessingDictID(const std::optional<std::string>&) override {}
+  std::vector<std::string> takeRowsForDeletion(RowList, const std::vector<std::string>&) override { return {}; }
 };
 
 int runs = 0;

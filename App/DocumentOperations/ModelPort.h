@@ -118,6 +118,13 @@ class DocumentModel {
                                   const std::optional<std::string>& templateID = std::nullopt) = 0;
   virtual std::optional<std::string> reprocessingDictID() = 0;
   virtual void setReprocessingDictID(const std::optional<std::string>& rowID) = 0;
+
+  // MARK: Deleting rows
+
+  enum class RowList { dictations, meetings, transcripts };
+  // The document ids of the list's rows named in `rowIDs` (list order), after
+  // removing the sample rows among them from the list in one change.
+  virtual std::vector<std::string> takeRowsForDeletion(RowList list, const std::vector<std::string>& rowIDs) = 0;
 };
 
 }  // namespace tessary::docops

@@ -48,6 +48,7 @@ class PlainModel : public DocumentModel {
   std::map<std::string, DictationRow> dictationRows;
   std::vector<std::string> shownModes;  // every mode a dictation row showed, in order
   std::optional<std::string> reprocessing;
+  std::vector<std::string> rowsTaken;
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
@@ -129,6 +130,14 @@ class PlainModel : public DocumentModel {
   }
   std::optional<std::string> reprocessingDictID() override { return reprocessing; }
   void setReprocessingDictID(const std::optional<std::string>& rowID) override { reprocessing = rowID; }
+  std::vector<std::string> takeRowsForDeletion(RowList, const std::vector<std::string>& rowIDs) override {
+    std::vector<std::string> docIDs;
+    for (const auto& id : rowIDs) {
+      rowsTaken.push_back(id);
+      if (auto row = rows.find(id); row != rows.end() && row->second) docIDs.push_back(*row->second);
+    }
+    return docIDs;
+  }
 };
 
 }  // namespace tessary::docops::testing

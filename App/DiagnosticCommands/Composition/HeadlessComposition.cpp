@@ -13,6 +13,7 @@
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
+#include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
@@ -160,6 +161,10 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runDiarizeVerb(argument, count, *services, speakerOperations, [](const PCMBuffer& buffer) {
       return SpeakerDiarizationBackend().diarize(buffer, std::nullopt);
     });
+  };
+  handlers.reassign = [speakerOperations](const Value& document, const Value& fromSec, const Value& toSec,
+                                          const Value& speakerTo) {
+    runReassignVerb(document, fromSec, toSec, speakerTo, speakerOperations);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

@@ -80,3 +80,33 @@ TEST_F(SpeakerVerbs, WithoutSavedAudioNothingIsLearnedOrFound) {
 
 }  // namespace
 }  // namespace tessary::headless::testing
+
+#include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
+
+namespace tessary::headless::testing {
+namespace {
+
+TEST(WholeDouble, TheWholeTextMustBeANumber) {
+  EXPECT_EQ(wholeDouble(std::string("12")), 12.0);
+  EXPECT_EQ(wholeDouble(std::string("-1.5")), -1.5);
+  EXPECT_EQ(wholeDouble(std::string("1e3")), 1000.0);
+  for (const char* bad : {"", " 1", "1 ", "1,5", "x", "1s"}) EXPECT_FALSE(wholeDouble(std::string(bad))) << bad;
+  EXPECT_FALSE(wholeDouble(std::nullopt));
+}
+
+TEST_F(SpeakerVerbs, ReassignRelabelsTheLinesOfTheRange) {
+  OutputCapture capture;
+  runReassignVerb(std::string("doc_s"), std::string("3"), std::string("6.5"), std::string("Speaker 1"), make);
+  EXPECT_EQ(capture.out(), "Reassigned 1 segment(s) in [3.0s,6.5s] → Speaker 1\n✓ PASS\n");
+  OutputCapture none;
+  runReassignVerb(std::string("doc_s"), std::string("100"), std::string("200"), std::string("Speaker 1"), make);
+  EXPECT_EQ(none.out(), "Reassigned 0 segment(s) in [100.0s,200.0s] → Speaker 1\n… no change\n");
+  OutputCapture usage;
+  runReassignVerb(std::string("../s"), std::string("1"), std::string("2"), std::string("A"), make);
+  runReassignVerb(std::string("doc_s"), std::string(" 1"), std::string("2"), std::string("A"), make);
+  EXPECT_EQ(usage.err(), std::string("usage: --reassign <docID> --from-sec S --to-sec E --speaker-to \"Speaker 2\"\n") +
+                             "usage: --reassign <docID> --from-sec S --to-sec E --speaker-to \"Speaker 2\"\n");
+}
+
+}  // namespace
+}  // namespace tessary::headless::testing

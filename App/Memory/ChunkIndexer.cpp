@@ -1,8 +1,10 @@
 #include "App/Memory/ChunkIndexer.h"
 
 #include <iostream>
+#include <set>
 
 #include "App/Memory/ChunkPacking.h"
+#include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/EmbeddingProvider.h"
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Memory/Summaries.h"
@@ -88,6 +90,13 @@ std::size_t index(const IndexingContext& context, const DocumentID& document) {
   return rows.size();
 }
 
+bool embeddedBeforeContextual(const IndexingContext& context, const DocumentID& document) {
+  if (!context.embedder.usingContextual()) return false;
+  for (const auto& row : context.index.chunks(document))
+    if (row.embVersion == "classic-unknown") return true;
+  return false;
+}
+
 std::map<std::string, std::string> sourceHashes(IndexDatabase& index) {
   std::map<std::string, std::string> hashes;
   for (const auto& id : index.allDocumentIDs()) {
@@ -107,7 +116,13 @@ std::map<std::string, std::string> sourceHashes(IndexDatabase& index) {
 
 MigrationResult migrate(IndexCoordinator& coordinator, const Progress& progress) {
   IndexDatabase& index = coordinator.context().index;
-  const auto list = index.documentsNeedingChunks(chunking::kSchemaVersion, sourceHashes(index));
+  auto list = index.documentsNeedingChunks(chunking::kSchemaVersion, sourceHashes(index));
+  // Rows embedded before the contextual encoder was in use are rebuilt too.
+  std::set<std::string> listed;
+  for (const auto& id : list) listed.insert(id.rawValue());
+  if (coordinator.context().embedder.usingContextual())
+    for (const auto& row : index.allChunks())
+      if (row.embVersion == "classic-unknown" && listed.insert(row.documentID).second) list.push_back(DocumentID(row.documentID));
   MigrationResult result;
   auto& scheduler = coordinator.scheduler();
   const auto lease = scheduler.acquireLease(ResourcePhase::indexing);

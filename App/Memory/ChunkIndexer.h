@@ -32,6 +32,11 @@ using Progress = std::function<void(std::size_t done, std::size_t total, const s
 // `StaleGenerationError` when the document changed meanwhile.
 std::size_t index(const IndexingContext& context, const DocumentID& document);
 
+// Whether the contextual encoder is in use while some of the document's chunks
+// still carry vectors made without it ("classic-unknown"): those rows would
+// never meet a contextual query, so they count as stale.
+bool embeddedBeforeContextual(const IndexingContext& context, const DocumentID& document);
+
 // The source hash of every document that has segments.
 std::map<std::string, std::string> sourceHashes(IndexDatabase& index);
 

@@ -95,7 +95,9 @@ IndexOutcome index(const IndexingContext& context, const DocumentID& document) {
   auto segments = text->segments;
   const std::string hash = chunking::sourceHash(doc.title, summary, segments);
   try {
-    if (db.indexIsCurrent(document, text->generation, chunking::kSchemaVersion, hash)) return IndexOutcome::upToDate();
+    if (db.indexIsCurrent(document, text->generation, chunking::kSchemaVersion, hash) &&
+        !chunks::embeddedBeforeContextual(context, document))
+      return IndexOutcome::upToDate();
   } catch (const std::exception&) {
     // Unknown freshness: rebuild.
   }

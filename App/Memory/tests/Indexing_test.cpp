@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "App/Memory/ChunkIndexer.h"
+#include "App/Memory/ContextualEmbedder.h"
+#include <random>
 #include "App/Memory/DocRepIndexer.h"
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Memory/MemoryIndexer.h"
@@ -189,6 +191,60 @@ TEST(DocReps, PooledVector) {
   EXPECT_FALSE(docreps::pooledVector({{1, 0}, {-1, 0}}));
   EXPECT_FALSE(docreps::pooledVector({}));
   EXPECT_FALSE(docreps::pooledVector({{}}));
+}
+
+}  // namespace
+}  // namespace tessary::memory
+
+namespace tessary::memory {
+namespace {
+
+// A tiny random encoder: a fixed pseudo-random vector per token.
+class RandomEncoder final : public ContextualModel {
+ public:
+  std::size_t dimension() const override { return 8; }
+  std::vector<std::vector<double>> tokenVectors(std::string_view text) override {
+    std::vector<std::vector<double>> out;
+    for (const auto& word : questionTokensOf(text)) {
+      std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(word)));
+      std::uniform_real_distribution<double> d(-1, 1);
+      std::vector<double> v(8);
+      for (auto& x : v) x = d(rng);
+      out.push_back(std::move(v));
+    }
+    return out;
+  }
+  static std::vector<std::string> questionTokensOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : text) {
+      if (c == ' ') {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+      } else {
+        w.push_back(c);
+      }
+    }
+    if (!w.empty()) words.push_back(w);
+    return words;
+  }
+};
+
+TEST_F(Indexing, ClassicRowsAreRebuiltOnceTheEncoderIsInUse) {
+  addDocument("doc_a", 700'000'000);
+  addTranscript("doc_a", {{"Ann", "alpha beta"}});
+  auto c = coordinator();
+  ASSERT_EQ(c.index(DocumentID("doc_a")), IndexOutcome::upToDate());
+  ASSERT_EQ(index().chunks(DocumentID("doc_a")).front().embVersion, "classic-unknown");
+
+  ContextualEmbedder withEncoder([] { return std::make_unique<RandomEncoder>(); });
+  ContextualProvider contextual(&withEncoder);
+  withEncoder.loadModel();
+  IndexCoordinator upgraded({index(), contextual, withEncoder}, [] { return 0; });
+  EXPECT_EQ(chunks::migrate(upgraded), (chunks::MigrationResult{1, 1, 0, false}));
+  EXPECT_EQ(index().chunks(DocumentID("doc_a")).front().embVersion, "contextual");
+  EXPECT_EQ(index().allDocReps().front().embVersion, "contextual");
+  EXPECT_EQ(chunks::migrate(upgraded), (chunks::MigrationResult{}));
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ namespace tessary::docops {
 
 namespace {
 
-std::string trimSpacesAndTabs(const std::string& s) {
-  auto start = s.find_first_not_of(" \t");
-  if (start == std::string::npos) return {};
-  return s.substr(start, s.find_last_not_of(" \t") - start + 1);
-}
-
 // Reports a failed edit and answers false; an empty text is silent.
 bool reportFailure(DocumentModel& model, const std::string& verb, const std::exception_ptr& error,
                    const std::optional<std::string>& draft, const std::optional<std::string>& owner) {
@@ -74,18 +68,7 @@ bool withActionEditClaim(DocumentModel& model, const std::optional<std::string>&
                            " is still running on this recording. Try again when it finishes.");
     return false;
   }
-  const auto claim = *grant.claim;
-  const auto outer = DocumentOperations::current();
-  const bool nested = outer && outer->token == claim.token;
-  struct Release {
-    DocumentOperations& guard;
-    const DocumentOperations::Claim& claim;
-    bool nested;
-    ~Release() {
-      if (!nested) guard.end(claim);
-    }
-  } release{guard, claim, nested};
-  return DocumentOperations::withClaim(claim, body);
+  return guard.runClaimed(*grant.claim, body);
 }
 
 bool addAction(DocumentModel& model, ActionCanvas canvas, const std::string& rowID, const std::string& text,
@@ -93,7 +76,7 @@ bool addAction(DocumentModel& model, ActionCanvas canvas, const std::string& row
   auto row = model.actionRow(canvas, rowID);
   if (!row) return false;
   const std::string trimmedText = text::trimmingWhitespaceAndNewlines(text);
-  const std::string trimmedOwner = trimSpacesAndTabs(owner);
+  const std::string trimmedOwner = text::trimmingWhitespace(owner);
   return withActionEditClaim(model, row->docID, [&] {
     if (trimmedText.empty()) return false;
     auto current = model.actionRow(canvas, rowID);
@@ -181,8 +164,8 @@ bool updateActionDetails(DocumentModel& model, ActionCanvas canvas, const Vault:
     mutateCommitmentNode(*action.nodeID, [&](Node& node) {
       auto* commitment = node.payload.as<Commitment>();
       if (!commitment) return;
-      if (owedBy) commitment->owedBy = trimSpacesAndTabs(*owedBy);
-      if (owedTo) commitment->owedTo = trimSpacesAndTabs(*owedTo);
+      if (owedBy) commitment->owedBy = text::trimmingWhitespace(*owedBy);
+      if (owedTo) commitment->owedTo = text::trimmingWhitespace(*owedTo);
       commitment->due = due;
     });
   } catch (...) {

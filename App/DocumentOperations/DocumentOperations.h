@@ -69,6 +69,22 @@ class DocumentOperations {
   // a claim taken since is still refused by).
   Grant claimForDeletion(const std::string& docID, const std::optional<std::string>& withdraw);
 
+  // Runs `body` with `claim` as the task's current claim, then ends the claim
+  // unless the task already held it (a nested run leaves that to its owner).
+  template <class F>
+  decltype(auto) runClaimed(const Claim& claim, F&& body) {
+    const auto outer = current();
+    struct Ender {
+      DocumentOperations& guard;
+      const Claim& claim;
+      bool nested;
+      ~Ender() {
+        if (!nested) guard.end(claim);
+      }
+    } ender{*this, claim, outer && outer->token == claim.token};
+    return withClaim(claim, std::forward<F>(body));
+  }
+
   // Runs `body` under a claim of kind `speakers` with `label`; a refusal
   // answers `busy` of the blocker's label ("Identifying speakers" when none)
   // and the body does not run. A nested claim is not ended here.
@@ -80,18 +96,7 @@ class DocumentOperations {
       auto blocker = conflict(Kind::speakers, docID);
       return busy(blocker ? blocker->label : std::string(DocumentOperations::label(Kind::speakers)));
     }
-    const Claim claim = *grant.claim;
-    const auto outer = current();
-    const bool nested = outer && outer->token == claim.token;
-    struct Ender {
-      DocumentOperations& guard;
-      const Claim& claim;
-      bool nested;
-      ~Ender() {
-        if (!nested) guard.end(claim);
-      }
-    } ender{*this, claim, nested};
-    return withClaim(claim, body);
+    return runClaimed(*grant.claim, body);
   }
 
  private:

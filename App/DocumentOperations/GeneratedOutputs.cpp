@@ -53,18 +53,7 @@ R underClaim(DocumentModel& model, Kind kind, const std::string& docID, const st
     }
     return refusedResult;
   }
-  const auto claim = *grant.claim;
-  const auto outer = DocumentOperations::current();
-  const bool nested = outer && outer->token == claim.token;
-  struct Release {
-    DocumentOperations& guard;
-    const DocumentOperations::Claim& claim;
-    bool nested;
-    ~Release() {
-      if (!nested) guard.end(claim);
-    }
-  } release{guard, claim, nested};
-  return DocumentOperations::withClaim(claim, body);
+  return guard.runClaimed(*grant.claim, body);
 }
 
 std::string summaryFailureText(const std::exception_ptr& error) {

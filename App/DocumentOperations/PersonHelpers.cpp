@@ -11,15 +11,9 @@ namespace tessary::docops {
 
 namespace {
 
-std::string trimSpacesAndTabs(const std::string& s) {
-  auto start = s.find_first_not_of(" \t");
-  if (start == std::string::npos) return {};
-  return s.substr(start, s.find_last_not_of(" \t") - start + 1);
-}
-
 bool isUsersSide(const std::optional<std::string>& name, const std::set<std::string>& aliases) {
   if (!name) return true;
-  const std::string trimmed = trimSpacesAndTabs(*name);
+  const std::string trimmed = text::trimmingWhitespace(*name);
   return trimmed.empty() || aliases.contains(text::lowercased(trimmed));
 }
 

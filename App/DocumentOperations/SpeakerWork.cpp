@@ -55,10 +55,7 @@ ExtractionOutcome reExtractActions(DocumentModel& model, const std::string& docI
     }
     return {0, 0, true};
   }
-  const auto claim = *grant.claim;
-  const auto outer = DocumentOperations::current();
-  const bool nested = outer && outer->token == claim.token;
-  auto outcome = DocumentOperations::withClaim(claim, [&] {
+  return guard.runClaimed(*grant.claim, [&] {
     model.setExtractingDocID(docID);
     const auto before = model.citedCommitmentIDs(docID);
     bool threw = false;
@@ -83,8 +80,6 @@ ExtractionOutcome reExtractActions(DocumentModel& model, const std::string& docI
     model.setExtractingDocID(std::nullopt);
     return ExtractionOutcome{static_cast<int>(after.size()), added, failed};
   });
-  if (!nested) guard.end(claim);
-  return outcome;
 }
 
 }  // namespace tessary::docops

@@ -188,6 +188,17 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   const std::optional<DataOperation>& dataOperation() const { return dataOperation_; }
   bool isExporting() const { return dataOperation_ == DataOperation::exporting; }
   bool isDeletingAllData() const { return dataOperation_ == DataOperation::deleting; }
+  // Where an export of all data reads from; handed to the exporter.
+  struct ExportSetup {
+    std::shared_ptr<IndexDatabase> db;
+    std::filesystem::path supportRoot, markdownRoot, audioRoot;
+    std::string appVersion;  // the build's version, else "unknown"
+  };
+  // Holds the library for exporting while `run` exports; none when it ran,
+  // else the refusal sentence (and `run` was not called).
+  QCoro::Task<std::optional<std::string>> exportAllData(std::function<QCoro::Task<>(ExportSetup)> run);
+  bool templatesUnreadable() const { return templatesUnreadable_; }
+  bool templatesEraseFailed() const { return templatesEraseFailed_; }
   // None when everything was erased, else the sentence to show.
   QCoro::Task<std::optional<std::string>> deleteAllData();
   bool reviewNeedsAttention() const { return reviewNeedsAttention_; }
@@ -262,7 +273,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::int64_t commitmentsEpoch_ = 0;
   std::vector<Vault::VocabEntry> vocab_;
   std::vector<Vault::SummaryTemplate> templates_;
-  bool vocabUnreadable_ = false, templatesUnreadable_ = false;
+  bool vocabUnreadable_ = false, templatesUnreadable_ = false, templatesEraseFailed_ = false;
   LibraryReads libraryReads_;
   std::map<std::string, std::string> rowIDForDoc_, meetingRowID_, dictRowID_;
   std::int64_t recentRecordings_ = 0;

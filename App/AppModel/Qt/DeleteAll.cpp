@@ -3,6 +3,7 @@
 // files in a fixed order and reset what the window holds.
 #include <fstream>
 
+#include "App/AppModel/Model/ExportCancel.h"
 #include "App/AppModel/Model/LibraryErasure.h"
 #include "App/AppModel/Qt/AppModel.h"
 #include "App/AppModel/Qt/PoolTask.h"
@@ -83,6 +84,32 @@ QCoro::Task<std::optional<std::string>> AppModel::deleteAllData() {
   lifecycle::AudioOwner::shared().release(*claim.token);
   if (self) setDataOperation(std::nullopt);
   co_return result;
+}
+
+QCoro::Task<std::optional<std::string>> AppModel::exportAllData(std::function<QCoro::Task<>(ExportSetup)> run) {
+  requireMainThread();
+  QPointer<AppModel> self(this);
+  if (templatesUnreadable_ || templatesEraseFailed_)
+    co_return "Tessary can’t read part of your setup, so an export could be incomplete. Resolve the warning in "
+              "Settings first.";
+  const auto claim = docops::claimVault(lifecycle::AudioOwner::Holder::exporting);
+  if (!claim.granted()) co_return claim.refusal;
+  setDataOperation(DataOperation::exporting);
+  lowerExportCancelRequest();
+  const std::string version = TESSARY_APP_VERSION;
+  ExportSetup setup{env_.index, env_.supportDirectory, env_.vaultRoot, env_.supportDirectory / "audio",
+                    version.empty() ? "unknown" : version};
+  try {
+    auto exporting = run(std::move(setup));
+    co_await std::move(exporting);
+  } catch (const std::exception& error) {
+    log::line(std::string("[exportAllData] the export stopped: ") + error.what());
+  }
+  // The library is given back whatever the exporter reported.
+  lifecycle::AudioOwner::shared().release(*claim.token);
+  if (self) setDataOperation(std::nullopt);
+  lowerExportCancelRequest();
+  co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<std::string>> AppModel::eraseLibrary() {
@@ -226,9 +253,11 @@ QCoro::Task<std::optional<std::string>> AppModel::eraseLibrary() {
   if (templatesGone) {
     templates_ = env_.seams.builtinTemplates ? env_.seams.builtinTemplates() : std::vector<Vault::SummaryTemplate>{};
     templatesUnreadable_ = false;
+    templatesEraseFailed_ = false;
     setProblem(Problem::templates, std::nullopt);
   } else {
     if (env_.seams.loadTemplates) templates_ = env_.seams.loadTemplates().value;
+    templatesEraseFailed_ = true;
     setProblem(Problem::templates,
                "Your templates couldn’t be erased, so they are still on this computer. Changing them is paused "
                "until “Delete all my data” succeeds.");

@@ -148,3 +148,44 @@ TEST_F(DeleteAll, AnUnfinishedEraseIsReportedAtTheNextStart) {
 
 }  // namespace
 }  // namespace tessary::app::testing
+
+namespace tessary::app::testing {
+namespace {
+
+TEST_F(ModelFixture, ExportHoldsTheLibraryWhileItRunsAndAlwaysGivesItBack) {
+  auto env = environment();
+  env.seams.loadTemplates = [] { return StoreLoad<std::vector<Vault::SummaryTemplate>>{{}, true, "unreadable"}; };
+  auto& blocked = makeModel(std::move(env));
+  waitForStartUp();
+  bool ran = false;
+  auto refused = blocked.exportAllData([&](AppModel::ExportSetup) -> QCoro::Task<> {
+    ran = true;
+    co_return;
+  });
+  ASSERT_TRUE(spinUntil([&] { return refused.isReady(); }));
+  EXPECT_EQ(QCoro::waitFor(refused),
+            "Tessary can’t read part of your setup, so an export could be incomplete. Resolve the warning in Settings "
+            "first.");
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(blocked.dataOperation());
+
+  auto& model = makeModel(environment());
+  waitForStartUp();
+  std::optional<DataOperation> during;
+  std::optional<std::string> appVersion;
+  auto exported = model.exportAllData([&](AppModel::ExportSetup setup) -> QCoro::Task<> {
+    during = model.dataOperation();
+    appVersion = setup.appVersion;
+    throw std::runtime_error("disk full");
+    co_return;
+  });
+  ASSERT_TRUE(spinUntil([&] { return exported.isReady(); }));
+  EXPECT_EQ(QCoro::waitFor(exported), std::nullopt);
+  EXPECT_EQ(during, DataOperation::exporting);
+  EXPECT_EQ(appVersion, "unknown");
+  EXPECT_FALSE(model.dataOperation());
+  EXPECT_FALSE(lifecycle::AudioOwner::shared().held());
+}
+
+}  // namespace
+}  // namespace tessary::app::testing

@@ -5,6 +5,8 @@
 #include "App/Memory/ChunkIndexer.h"
 #include "App/Memory/ContextualEmbedder.h"
 #include <random>
+#include <thread>
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "App/Memory/DocRepIndexer.h"
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Memory/MemoryIndexer.h"
@@ -245,6 +247,33 @@ TEST_F(Indexing, ClassicRowsAreRebuiltOnceTheEncoderIsInUse) {
   EXPECT_EQ(index().chunks(DocumentID("doc_a")).front().embVersion, "contextual");
   EXPECT_EQ(index().allDocReps().front().embVersion, "contextual");
   EXPECT_EQ(chunks::migrate(upgraded), (chunks::MigrationResult{}));
+}
+
+}  // namespace
+}  // namespace tessary::memory
+
+namespace tessary::memory {
+namespace {
+
+TEST_F(Indexing, TheChunkMigrationYieldsToOtherWork) {
+  for (int d = 0; d < 3; ++d) {
+    const std::string id = "doc_" + std::to_string(d);
+    addDocument(id, 700'000'000 + d);
+    addTranscript(id, {{"Ann", "text " + std::to_string(d)}});
+  }
+  embedder.loadModel();  // no encoder: tried once, classic vectors
+  const auto scheduler = ResourceScheduler::create();
+  IndexCoordinator c(context(), [] { return 0; }, scheduler.get());
+  std::thread competitor;
+  const auto result = chunks::migrate(c, [&](std::size_t done, std::size_t, const std::string&) {
+    if (done != 1) return;
+    // A question arrives: its retrieval lease waits for the migration to yield.
+    competitor = std::thread([&] { scheduler->releaseLease(scheduler->acquireLease(ResourcePhase::retrieval)); });
+    while (scheduler->preemptionCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  competitor.join();
+  EXPECT_EQ(result, (chunks::MigrationResult{1, 1, 0, true}));
+  EXPECT_EQ(chunks::migrate(c), (chunks::MigrationResult{2, 2, 0, false}));
 }
 
 }  // namespace

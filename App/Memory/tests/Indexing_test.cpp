@@ -278,3 +278,35 @@ TEST_F(Indexing, TheChunkMigrationYieldsToOtherWork) {
 
 }  // namespace
 }  // namespace tessary::memory
+
+namespace tessary::memory {
+namespace {
+
+TEST_F(Indexing, BackfillAndTheTurnEmbeddingMigration) {
+  addDocument("doc_a", 700'000'000);
+  addTranscript("doc_a", {{"Ann", "alpha beta"}});
+  addDocument("doc_empty", 700'000'001);
+  std::vector<std::string> lines;
+  log::ScopedSink sink([&](std::string_view line) { lines.emplace_back(line); });
+  auto c = coordinator();
+  turns::backfill(c);
+  EXPECT_EQ(index().allTurns().size(), 1u);
+  turns::backfill(c);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[MemoryIndexer] backfill: indexed 0 document(s) into the turn index"), lines.end());
+
+  // Without the encoder nothing is downgraded or touched.
+  embedder.loadModel();
+  turns::migrateEmbeddings(context());
+  EXPECT_EQ(index().allTurns().front().embVersion, "classic-unknown");
+
+  ContextualEmbedder withEncoder([] { return std::make_unique<RandomEncoder>(); });
+  turns::migrateEmbeddings({index(), provider, withEncoder});
+  EXPECT_EQ(index().allTurns().front().embVersion, "contextual");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[MemoryIndexer] embedding migration: 1 \u2192 contextual, 0 classic-fallback, 0 retry"),
+            lines.end());
+}
+
+}  // namespace
+}  // namespace tessary::memory

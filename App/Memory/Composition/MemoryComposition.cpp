@@ -6,6 +6,10 @@
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/Memory/Asking.h"
+#include "App/Memory/ChunkIndexer.h"
+#include "App/Memory/DocRepIndexer.h"
+#include "App/Memory/MemoryIndexer.h"
+#include "Core/Log/Log.h"
 #include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/EmbeddingProvider.h"
 #include "App/Memory/IndexCoordinator.h"
@@ -46,6 +50,25 @@ IndexOutcome indexSharedDocument(const DocumentID& document) {
 
 std::pair<std::size_t, std::size_t> retrySharedPending() {
   return withSharedCoordinator([](IndexCoordinator& c) { return c.retryPending(); });
+}
+
+void runDeferredIndexPasses() {
+  try {
+    withSharedCoordinator([](IndexCoordinator& c) {
+      const auto [tried, failing] = c.retryPending();
+      log::line("[startup] retried " + std::to_string(tried) + " pending index failure(s); " + std::to_string(failing) +
+                " still failing");
+      turns::backfill(c);
+      turns::migrateEmbeddings(c.context());
+      chunks::migrate(c);
+      const auto reps = docreps::migrate(c.context().index);
+      if (reps.built > 0 || reps.failed > 0)
+        log::line("[DocRepIndexer] built " + std::to_string(reps.built) + ", failed " + std::to_string(reps.failed));
+      return 0;
+    });
+  } catch (const std::exception& e) {
+    log::line(std::string("[startup] index passes stopped: ") + e.what());
+  }
 }
 
 void installMemoryHandles(docops::AppHandles& handles) {

@@ -23,6 +23,11 @@ IndexOutcome indexSharedDocument(const DocumentID& document);
 // Retries the listed documents once: (tried, still failing).
 std::pair<std::size_t, std::size_t> retrySharedPending();
 
+// The launch's index passes, in order: the retry list, the turn backfill, the
+// turn embedding migration, the chunk migration and the representation
+// migration. Logs what it did; never throws.
+void runDeferredIndexPasses();
+
 // Sets the handles the document operations index through, and the drop of a
 // deleted recording from the retry list.
 void installMemoryHandles(docops::AppHandles& handles);

@@ -56,5 +56,12 @@ TEST_F(MemoryComposition, IndexesThroughTheHandlesAndAnswersInScope) {
             "Nothing in your memory that matches that. Try recording or importing something, then ask again.");
 }
 
+TEST_F(MemoryComposition, TheLaunchPassesIndexWhatIsMissing) {
+  runDeferredIndexPasses();
+  EXPECT_EQ(docops::AppStores::index()->allTurns().size(), 1u);
+  EXPECT_EQ(docops::AppStores::index()->chunks(DocumentID("doc_a")).size(), 1u);
+  EXPECT_EQ(docops::AppStores::index()->allDocReps().size(), 1u);
+}
+
 }  // namespace
 }  // namespace tessary::memory

@@ -14,6 +14,7 @@
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
+#include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
@@ -22,7 +23,9 @@
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
+#include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/DocumentOperations/TitleComposition.h"
+#include "App/Shell/Rules/ModePreferences.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Shell/Rules/SupportPaths.h"
@@ -165,6 +168,21 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reassign = [speakerOperations](const Value& document, const Value& fromSec, const Value& toSec,
                                           const Value& speakerTo) {
     runReassignVerb(document, fromSec, toSec, speakerTo, speakerOperations);
+  };
+  RetranscribeServices retranscribe;
+  retranscribe.transcribe = [](const PCMBuffer& buffer, const DocumentID& id, const std::string& language) {
+    return RoutedTranscriber(2240).transcribeBatch(buffer, id, LanguageHint{Language(language)});
+  };
+  retranscribe.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
+  retranscribe.pinnedSpeakers = [](const std::string& id) -> std::optional<int> {
+    const auto counts = docops::loadSpeakerCounts();
+    const auto found = counts.find(id);
+    return found == counts.end() ? std::nullopt : std::optional<int>(found->second);
+  };
+  retranscribe.autoTitle = [](const std::string& id) { return docops::TitleComposition::autoTitle(id); };
+  retranscribe.speakerOperations = speakerOperations;
+  handlers.retranscribe = [services, retranscribe](const Value& document, const Count& count) {
+    runRetranscribeVerb(document, count, *services, retranscribe);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

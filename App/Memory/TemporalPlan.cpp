@@ -24,12 +24,12 @@ constexpr double kOneDay = 86'400;
 UDate toUDate(Date d) { return d.unixSeconds() * 1000.0; }
 Date fromUDate(UDate u) { return Date::fromUnixSeconds(u / 1000.0); }
 
-std::unique_ptr<icu::Calendar> makeCalendar(const PlanCalendar& spec, Date now) {
+std::unique_ptr<icu::Calendar> makeCalendar(const PlanCalendar& wanted, Date now) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::TimeZone* zone = spec.timeZone.empty()
+  icu::TimeZone* zone = wanted.timeZone.empty()
                             ? icu::TimeZone::createDefault()
-                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(spec.timeZone));
-  const icu::Locale locale = spec.locale.empty() ? icu::Locale::getDefault() : icu::Locale(spec.locale.c_str());
+                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(wanted.timeZone));
+  const icu::Locale locale = wanted.locale.empty() ? icu::Locale::getDefault() : icu::Locale(wanted.locale.c_str());
   std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(zone, locale, status));
   if (U_FAILURE(status) || !cal) return nullptr;
   cal->setTime(toUDate(now), status);

@@ -4,6 +4,7 @@
 // can be checked without the delegate.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,23 @@ MeetingFlags meetingFlags(MeetingPhase phase);
 
 // The sentence that names a busy meeting; none while idle.
 std::optional<std::string> meetingBusySentence(MeetingPhase phase);
+
+// Holds the phase; every change runs the refresh at once, so the published
+// flags and the panel never lag behind it.
+class MeetingPhaseState {
+ public:
+  explicit MeetingPhaseState(std::function<void(MeetingPhase, const MeetingFlags&)> refresh)
+      : refresh_(std::move(refresh)) {}
+  MeetingPhase get() const { return phase_; }
+  void set(MeetingPhase phase) {
+    phase_ = phase;
+    if (refresh_) refresh_(phase_, meetingFlags(phase_));
+  }
+
+ private:
+  MeetingPhase phase_ = MeetingPhase::idle;
+  std::function<void(MeetingPhase, const MeetingFlags&)> refresh_;
+};
 
 // Everything the two capture-busy rules read, taken at one moment.
 struct CaptureState {

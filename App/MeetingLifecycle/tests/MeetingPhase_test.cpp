@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tessary::lifecycle {
 namespace {
 
@@ -26,6 +28,18 @@ TEST(MeetingPhase, FlagsAndSentenceFollowThePhase) {
     EXPECT_EQ(meetingFlags(row.phase), row.flags);
     EXPECT_EQ(meetingBusySentence(row.phase), row.sentence ? std::optional<std::string>(row.sentence) : std::nullopt);
   }
+}
+
+TEST(MeetingPhase, EverySetRefreshesEvenTheSamePhase) {
+  std::vector<std::pair<P, MeetingFlags>> refreshes;
+  MeetingPhaseState phase([&](P p, const MeetingFlags& flags) { refreshes.emplace_back(p, flags); });
+  EXPECT_EQ(phase.get(), P::idle);
+  phase.set(P::active);
+  phase.set(P::active);
+  phase.set(P::idle);
+  ASSERT_EQ(refreshes.size(), 3u);
+  EXPECT_EQ(refreshes[1], std::make_pair(P::active, meetingFlags(P::active)));
+  EXPECT_EQ(refreshes[2].second, MeetingFlags{});
 }
 
 TEST(MeetingPhase, CaptureBusyAndItsReasonAreSeparateRules) {

@@ -177,6 +177,8 @@ struct QuietModel final : docops::DocumentModel {
   std::optional<std::string> reprocessingDictID() override { return std::nullopt; }
   void setReprocessingDictID(const std::optional<std::string>&) override {}
   std::vector<std::string> takeRowsForDeletion(RowList, const std::vector<std::string>&) override { return {}; }
+  std::optional<SummaryRow> summaryRow(RowList, const std::string&) override { return std::nullopt; }
+  void setRowSummary(RowList, const std::string&, const std::string&) override {}
 };
 
 int runs = 0;

@@ -8,6 +8,7 @@
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/DocumentOperations.h"
 #include "App/DocumentOperations/ErrorText.h"
+#include "App/DocumentOperations/OutputEdits.h"
 #include "Core/Log/Log.h"
 #include "Core/Text/Text.h"
 #include "Inference/Engine/LanguageEngine.h"
@@ -225,6 +226,34 @@ void summarizeWithTemplate(DocumentModel& model, const ContentServices& services
     model.setSummarizingDocID(std::nullopt);
     return true;
   });
+}
+
+void summarizeTranscriptRow(DocumentModel& model, const ContentServices& services, const std::string& rowID,
+                            const SummaryTemplate& summaryTemplate) {
+  if (!modelsReady(model)) return;
+  using RowList = DocumentModel::RowList;
+  auto row = model.summaryRow(RowList::transcripts, rowID);
+  if (!row) return;
+  if (row->docID) return summarizeWithTemplate(model, services, *row->docID, summaryTemplate);
+  std::string record;
+  for (const auto& line : row->lines) {
+    if (!record.empty()) record += "\n";
+    record += line.speaker + ": " + line.text;
+  }
+  if (record.empty()) record = row->summary;
+  if (record.empty()) return;
+  const std::string answer =
+      text::trimmingWhitespaceAndNewlines(services.rewriteText(record, summaryTemplate.prompt));
+  if (answer.empty()) return;
+  model.setRowSummary(RowList::transcripts, rowID, answer);
+}
+
+void reviseMeetingSummary(DocumentModel& model, const std::string& rowID, const std::string& text) {
+  using RowList = DocumentModel::RowList;
+  auto row = model.summaryRow(RowList::meetings, rowID);
+  if (!row) return;
+  if (row->docID) return setSummary(model, *row->docID, text);
+  model.setRowSummary(RowList::meetings, rowID, text);
 }
 
 }  // namespace tessary::docops

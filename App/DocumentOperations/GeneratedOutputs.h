@@ -46,4 +46,12 @@ std::optional<std::string> runCustomInstruction(const std::string& docID, const 
 void summarizeWithTemplate(DocumentModel& model, const ContentServices& services, const std::string& docID,
                            const SummaryTemplate& summaryTemplate);
 
+// A transcript row: its recording summarised with the template, or for a
+// sample row its lines rewritten by the template into the row's summary only.
+void summarizeTranscriptRow(DocumentModel& model, const ContentServices& services, const std::string& rowID,
+                            const SummaryTemplate& summaryTemplate);
+// A meeting row's own summary: stored through the fenced edit, or for a
+// sample row shown on the row only.
+void reviseMeetingSummary(DocumentModel& model, const std::string& rowID, const std::string& text);
+
 }  // namespace tessary::docops

@@ -125,6 +125,18 @@ class DocumentModel {
   // The document ids of the list's rows named in `rowIDs` (list order), after
   // removing the sample rows among them from the list in one change.
   virtual std::vector<std::string> takeRowsForDeletion(RowList list, const std::vector<std::string>& rowIDs) = 0;
+
+  // MARK: Summaries of meeting and transcript rows
+
+  struct SummaryRow {
+    std::optional<std::string> docID;
+    std::vector<Vault::Line> lines;
+    std::string summary;
+  };
+  // The first row of the meetings or transcripts list with that id, or none.
+  virtual std::optional<SummaryRow> summaryRow(RowList list, const std::string& rowID) = 0;
+  // Shows `summary` on that row, when it is still there.
+  virtual void setRowSummary(RowList list, const std::string& rowID, const std::string& summary) = 0;
 };
 
 }  // namespace tessary::docops

@@ -120,6 +120,25 @@ TEST_F(GeneratedOutputsTest, CustomAndTypedContent) {
   EXPECT_EQ(outputs().back().mode, std::nullopt);
 }
 
+TEST_F(GeneratedOutputsTest, SampleRowsChangeOnlyOnScreen) {
+  Vault::Line line;
+  line.speaker = "Ana";
+  line.text = "We ship Friday.";
+  model.summaryRows["row-demo"] = {std::nullopt, {line}, "Old."};
+  engine->pieces = {"  - Ship Friday  "};
+  summarizeTranscriptRow(model, *services, "row-demo", weekly);
+  EXPECT_EQ(model.summaryRows["row-demo"].summary, "- Ship Friday");
+  EXPECT_EQ(engine->requests().back().prompt.user.find("Ana: We ship Friday.") != std::string::npos, true);
+  EXPECT_TRUE(outputs().empty());
+
+  reviseMeetingSummary(model, "row-demo", "Mine.");
+  EXPECT_EQ(model.summaryRows["row-demo"].summary, "Mine.");
+  model.summaryRows["row-a"] = {std::string("doc-a"), {}, ""};
+  reviseMeetingSummary(model, "row-a", "Stored summary.");
+  EXPECT_EQ(outputs().back().kind, OutputKind::summary("edited"));
+  EXPECT_EQ(model.summaries["doc-a"], "Stored summary.");
+}
+
 TEST_F(GeneratedOutputsTest, HeadlessCustomRun) {
   engine->pieces = {"  Risks: none.  "};
   EXPECT_EQ(runCustomInstruction("doc-a", "List the risks"), "Risks: none.");

@@ -49,6 +49,7 @@ class PlainModel : public DocumentModel {
   std::vector<std::string> shownModes;  // every mode a dictation row showed, in order
   std::optional<std::string> reprocessing;
   std::vector<std::string> rowsTaken;
+  std::map<std::string, SummaryRow> summaryRows;
 
   void setIndexingProblem(const std::optional<std::string>& text) override { indexingProblem = text; }
   void reportActionProblem(const std::string& message, const std::optional<std::string>& draft,
@@ -130,6 +131,14 @@ class PlainModel : public DocumentModel {
   }
   std::optional<std::string> reprocessingDictID() override { return reprocessing; }
   void setReprocessingDictID(const std::optional<std::string>& rowID) override { reprocessing = rowID; }
+  std::optional<SummaryRow> summaryRow(RowList, const std::string& rowID) override {
+    auto found = summaryRows.find(rowID);
+    if (found == summaryRows.end()) return std::nullopt;
+    return found->second;
+  }
+  void setRowSummary(RowList, const std::string& rowID, const std::string& summary) override {
+    if (auto found = summaryRows.find(rowID); found != summaryRows.end()) found->second.summary = summary;
+  }
   std::vector<std::string> takeRowsForDeletion(RowList, const std::vector<std::string>& rowIDs) override {
     std::vector<std::string> docIDs;
     for (const auto& id : rowIDs) {

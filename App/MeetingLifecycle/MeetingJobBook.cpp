@@ -1,6 +1,7 @@
 #include "App/MeetingLifecycle/MeetingJobBook.h"
 
 #include "Capture/MeetingJob/MeetingJobStore.h"
+#include "Core/Files/PathSafety.h"
 #include "Core/Log/Log.h"
 #include "Core/Runtime/Clock.h"
 
@@ -17,7 +18,7 @@ void logLine(const std::string& text) { log::line("AppDelegate", text); }
 }  // namespace
 
 MeetingJobBook::MeetingJobBook(std::filesystem::path supportDirectory)
-    : jobFolder_(MeetingJobStore::root(supportDirectory)) {}
+    : supportDirectory_(supportDirectory), jobFolder_(MeetingJobStore::root(supportDirectory)) {}
 
 void MeetingJobBook::changed() {
   if (onChange_) onChange_();
@@ -133,6 +134,23 @@ void MeetingJobBook::closeProcessing(const StageOutcomes& outcomes, const std::s
   update([&](MeetingJob& job) { applyStageOutcomes(outcomes, job); });
   if (job_ && job_->stage.is<MeetingJob::Stage::Completed>()) removeFinishedJob(documentID);
   if (!outcomes.indexed) logLine("meeting " + documentID + " saved but not fully indexed");
+}
+
+void MeetingJobBook::settleCancelledJob(std::optional<std::int64_t> youSamples,
+                                        std::optional<std::int64_t> othersSamples) {
+  if (!job_) return;
+  bool retainedAudio = youSamples.value_or(0) >= 1 || othersSamples.value_or(0) >= 1;
+  if (!retainedAudio && !job_->documentID().empty()) {
+    try {
+      const std::string id = files::checkedPathComponent(job_->documentID());
+      std::error_code error;
+      retainedAudio = std::filesystem::exists(supportDirectory_ / "audio" / (id + ".wav"), error);
+    } catch (const std::exception&) {
+    }
+  }
+  update([&](MeetingJob& job) {
+    job.enter(MeetingJob::Stage::cancelled(retainedAudio, job.succeeded.contains(MeetingJob::FailedStage::transcribing)));
+  });
 }
 
 void MeetingJobBook::afterAllDataErased(bool phaseIsIdle) {

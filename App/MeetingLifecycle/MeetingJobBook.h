@@ -4,6 +4,7 @@
 // save; a job without a document id is never written.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,6 +62,12 @@ class MeetingJobBook {
   // index. The caller then returns the phase to idle.
   void closeProcessing(const StageOutcomes& outcomes, const std::string& documentID);
 
+  // The cancel follow-up's last word on the published job: cancelled, with
+  // audio retained when either channel wrote a sample or the meeting's
+  // "audio/<id>.wav" exists, and the transcript when it was saved. Ignored
+  // by a job that is terminal by now.
+  void settleCancelledJob(std::optional<std::int64_t> youSamples, std::optional<std::int64_t> othersSamples);
+
   // The "meetingJob" handler after all data was deleted; `phaseIsIdle` is
   // whether no meeting is running.
   void afterAllDataErased(bool phaseIsIdle);
@@ -74,6 +81,7 @@ class MeetingJobBook {
   void setPersistenceFailure(std::optional<std::string> sentence);
   void changed();
 
+  std::filesystem::path supportDirectory_;
   std::filesystem::path jobFolder_;
   std::optional<MeetingJob> job_;
   std::optional<std::string> persistenceFailure_;

@@ -107,6 +107,41 @@ TEST_F(MeetingJobBookTest, RetryTakesUpTheStoredJobOrStartsFromScratch) {
   EXPECT_TRUE(book.meetingJob()->stage.is<Stage::Indexing>());
 }
 
+TEST_F(MeetingJobBookTest, CancelKeepsWhatSurvived) {
+  struct Row {
+    const char* name;
+    std::optional<std::int64_t> you, others;
+    bool wavFile, transcriptSaved;
+    Stage expected;
+  };
+  const Row rows[] = {
+      {"nothing kept", std::nullopt, 0, false, false, Stage::cancelled(false, false)},
+      {"others wrote", 0, 160, false, false, Stage::cancelled(true, false)},
+      {"finalized file", std::nullopt, std::nullopt, true, true, Stage::cancelled(true, true)},
+      {"transcript only", 0, 0, false, true, Stage::cancelled(false, true)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(support.path() / "audio");
+    if (row.wavFile) {
+      fs::create_directories(support.path() / "audio");
+      std::ofstream(support.path() / "audio" / "doc-1.wav") << "RIFF";
+    }
+    book.createJob("Standup");
+    book.bindJob("doc-1");
+    book.update([&](MeetingJob& job) {
+      if (row.transcriptSaved) job.markSucceeded(FS::transcribing);
+      job.enter(Stage::cancelling());
+    });
+    book.settleCancelledJob(row.you, row.others);
+    EXPECT_EQ(book.meetingJob()->stage, row.expected);
+    EXPECT_EQ(stored("doc-1"), book.meetingJob());
+  }
+  book.update([](MeetingJob& job) { job.restart(Stage::completed()); });
+  book.settleCancelledJob(1, 1);
+  EXPECT_TRUE(book.meetingJob()->stage.is<Stage::Completed>());  // terminal by now: left alone
+}
+
 TEST_F(MeetingJobBookTest, EraseAdoptAndListing) {
   const MeetingJob recovered("doc-9", "Recovered", Stage::failed(FS::capture, "x", MeetingJob::Recovery::none),
                              Date::fromSystemClock({}));

@@ -310,3 +310,31 @@ TEST_F(Indexing, BackfillAndTheTurnEmbeddingMigration) {
 
 }  // namespace
 }  // namespace tessary::memory
+
+#include "App/Memory/TurnProbe.h"
+
+namespace tessary::memory {
+namespace {
+
+TEST_F(Indexing, TurnProbeAndReembedding) {
+  addDocument("doc_a", 700'000'000, DocumentKind::meeting, "Offsite");
+  addTranscript("doc_a", {{"Ann", "The Lisbon budget is forty thousand."}, {"Ben", "The printer jams again."}});
+  auto c = coordinator();
+  ASSERT_EQ(c.index(DocumentID("doc_a")), IndexOutcome::upToDate());
+  embedder.loadModel();
+  const auto [label, matches] = cosineProbe(index(), embedder, "Lisbon budget", 15);
+  EXPECT_EQ(label, "classic-unknown");
+  ASSERT_EQ(matches.size(), 2u);
+  EXPECT_NE(matches[0].text.find("Lisbon"), std::string::npos);
+  EXPECT_GT(matches[0].sim, matches[1].sim);
+  EXPECT_EQ(cosineProbe(index(), embedder, "   ", 15).first, "none");
+
+  ContextualEmbedder withEncoder([] { return std::make_unique<RandomEncoder>(); });
+  EXPECT_EQ(reembedTurns(index(), withEncoder), (std::pair<std::size_t, std::string>{2, "contextual"}));
+  for (const auto& t : index().allTurns()) EXPECT_EQ(t.embVersion, "contextual");
+  // Classic questions no longer meet contextual turns.
+  EXPECT_TRUE(cosineProbe(index(), embedder, "Lisbon budget", 15).second.empty());
+}
+
+}  // namespace
+}  // namespace tessary::memory

@@ -20,6 +20,11 @@
 
 namespace tessary::lifecycle::crash {
 
+// The support directory's "CrashReports" folder, where every report goes.
+inline std::filesystem::path crashReportsFolder(const std::filesystem::path& supportDirectory) {
+  return supportDirectory / "CrashReports";
+}
+
 // "version (build)", a missing part written as "—".
 std::string versionLine(const std::optional<std::string>& version, const std::optional<std::string>& build);
 

@@ -25,25 +25,20 @@ std::optional<ResourcePhase> resourcePhaseFromRawValue(std::string_view raw) {
   return std::nullopt;
 }
 
-const ResourceRoleSet& roles(ResourcePhase phase) {
+ResourceRoleSet roles(ResourcePhase phase) {
   using enum ResourceRole;
-  static const ResourceRoleSet capture{asr, diarization};
-  static const ResourceRoleSet embeddingOnly{embedding};
-  static const ResourceRoleSet answering{generation, reranking};
-  static const ResourceRoleSet dictation{asr, diarization, generation, reranking};
   switch (phase) {
     case ResourcePhase::capture:
-      return capture;
+      return {asr, diarization};
     case ResourcePhase::indexing:
-      return embeddingOnly;
     case ResourcePhase::retrieval:
-      return embeddingOnly;
+      return {embedding};
     case ResourcePhase::answering:
-      return answering;
+      return {generation, reranking};
     case ResourcePhase::dictation:
-      return dictation;
+      return {asr, diarization, generation, reranking};
   }
-  return capture;  // unreachable for valid phases
+  return {asr, diarization};  // unreachable for valid phases
 }
 
 int priority(ResourcePhase phase) {

@@ -26,8 +26,9 @@ inline constexpr std::array<ResourcePhase, 5> kAllResourcePhases = {
 std::string_view rawValue(ResourcePhase phase);
 std::optional<ResourcePhase> resourcePhaseFromRawValue(std::string_view raw);
 
-// The roles whose models the phase's work may use.
-const ResourceRoleSet& roles(ResourcePhase phase);
+// The roles whose models the phase's work may use. A fresh set on every call:
+// lease releases run on detached tasks that may outlive the statics at exit.
+ResourceRoleSet roles(ResourcePhase phase);
 
 // Higher is served first. Capture and dictation share the top priority.
 int priority(ResourcePhase phase);

@@ -18,8 +18,9 @@ std::chrono::nanoseconds readClock(clockid_t id) {
 }
 
 std::shared_ptr<Clock>& processDefault() {
-  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
+  // Never destroyed: timers still starting on the pool at exit ask for it.
+  static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *clock;
 }
 
 std::mutex& processDefaultMutex() {

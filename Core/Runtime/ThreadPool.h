@@ -14,8 +14,9 @@ namespace tessary {
 
 class ThreadPool {
  public:
-  // The process-wide pool. It is never destroyed, so work still running at
-  // exit does not race the destruction of statics.
+  // The process-wide pool. It is never destroyed, and its work (detached
+  // tasks, timers) may still run after main returns, while exit destroys the
+  // statics: what such work reaches must not be a static with a destructor.
   static ThreadPool& shared();
 
   void post(std::function<void()> work);

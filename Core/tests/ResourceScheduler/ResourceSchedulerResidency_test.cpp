@@ -186,6 +186,9 @@ TEST_F(SchedulerTest, ResetClearsStateResumesWaitersAndSetsTheNextTimeout) {
 
   scheduler->resetForTesting(1s);
   EXPECT_EQ(scheduler->idleTimeout(), std::chrono::nanoseconds(1s));
+  // The first timer was cancelled but may still count as a sleeper; the wait
+  // below must see the new one, or the advance can come before it starts.
+  ASSERT_TRUE(eventually([&] { return clock->sleeperCount() == 0; }));
   add(Role::embedding, "embedder");
   scheduler->noteLoaded(Role::embedding);
   scheduler->releaseLease(scheduler->acquireLease(Phase::retrieval));

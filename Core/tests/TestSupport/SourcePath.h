@@ -16,10 +16,20 @@ inline std::filesystem::path sourceRoot() {
   return root && *root ? std::filesystem::path(root) : std::filesystem::current_path();
 }
 
-// The folder of the source file `file` (pass __FILE__).
+// The folder of the source file `file` (pass __FILE__). A build folder inside
+// the source tree names its sources relative to itself ("../Modes/…"); one
+// outside has them mapped relative to the source root ("Modes/…").
 inline std::filesystem::path sourceFolder(const char* file) {
   const std::filesystem::path path(file);
-  return (path.is_absolute() ? path : sourceRoot() / path).parent_path();
+  if (path.is_absolute()) return path.parent_path();
+  std::filesystem::path fromRoot;
+  bool leading = true;
+  for (const auto& part : path) {
+    if (leading && (part == ".." || part == ".")) continue;
+    leading = false;
+    fromRoot /= part;
+  }
+  return (sourceRoot() / fromRoot).parent_path();
 }
 
 }  // namespace tessary::testing

@@ -3,15 +3,15 @@
 // tokenizer.json (262,144 vocabulary entries plus merges) loads well under a
 // second, and a safetensors header with 100,000 metadata keys opens as fast.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
 #include <string>
-#include <system_error>
 
 #include "Core/Files/AtomicFile.h"
+#include "Core/tests/Files/TemporaryFolder.h"
 #include "Gemma4/LLM/Tokenizer.h"
 #include "Gemma4/Tensors/SafeTensors.h"
 
@@ -56,9 +56,6 @@ std::string gemmaSizedTokenizerJson() {
 class LargeHeaderFile {
  public:
   LargeHeaderFile() {
-    std::string folder = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = folder;
     std::string header = R"({"__metadata__":{)";
     for (int i = 0; i < kMetadataKeys; ++i) {
       if (i > 0) header += ',';
@@ -70,18 +67,12 @@ class LargeHeaderFile {
     std::string bytes(reinterpret_cast<const char*>(&length), 8);
     bytes += header;
     bytes.append(16, '\0');
-    file_ = folder_ / "model.safetensors";
-    files::writeFileAtomically(file_, bytes);
+    files::writeFileAtomically(path(), bytes);
   }
-  ~LargeHeaderFile() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  const fs::path& path() const { return file_; }
+  fs::path path() const { return folder_ / "model.safetensors"; }
 
  private:
-  fs::path folder_;
-  fs::path file_;
+  files::testing::TemporaryFolder folder_;
 };
 
 void BM_TokenizerJson_GemmaSized(benchmark::State& state) {

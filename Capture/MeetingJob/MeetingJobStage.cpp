@@ -1,6 +1,8 @@
 #include "Capture/MeetingJob/MeetingJobStage.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 
 #include "Core/Domain/Overloaded.h"
 #include "Core/Json/Encoder.h"
@@ -14,6 +16,14 @@ constexpr std::array<std::string_view, 12> kCaseNames = {
     "starting",         "recording", "finalizingAudio", "transcribing", "diarizing", "summarizing",
     "extractingMemory", "indexing",  "cancelling",      "cancelled",    "completed", "failed"};
 static_assert(kCaseNames.size() == std::variant_size_v<MeetingJobStage::Value>);
+
+// Toward zero; a damaged job file's counts can give a percentage beyond the
+// 64-bit range, which is held at its ends rather than converted.
+std::int64_t truncatedInRange(double value) {
+  if (value >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -0x1p63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
 
 }  // namespace
 
@@ -57,7 +67,7 @@ std::string MeetingJobStage::statusLine() const {
             if (t.total < 1) return "Transcribing on-device\u2026";
             // Truncated, not rounded, and not capped: 2 of 3 is 66%, 5 of 4 is 125%.
             const double percent = static_cast<double>(t.completed) / static_cast<double>(t.total) * 100;
-            return "Transcribing on-device\u2026 " + std::to_string(static_cast<std::int64_t>(percent)) + "%";
+            return "Transcribing on-device\u2026 " + std::to_string(truncatedInRange(percent)) + "%";
           },
           [](const Diarizing&) -> std::string { return "Identifying speakers\u2026"; },
           [](const Summarizing&) -> std::string { return "Summarizing on-device\u2026"; },

@@ -3,26 +3,26 @@
 namespace tessary::json {
 namespace {
 
-std::string describeFound(const Json& value) {
+std::string describeFound(const Value& value) {
   switch (value.type()) {
-    case Json::value_t::null:
+    case Value::value_t::null:
       return "null";
-    case Json::value_t::object:
+    case Value::value_t::object:
       return "a dictionary";
-    case Json::value_t::array:
+    case Value::value_t::array:
       return "an array";
-    case Json::value_t::string:
+    case Value::value_t::string:
       return "a string";
-    case Json::value_t::boolean:
+    case Value::value_t::boolean:
       return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
       return "an integer";
-    case Json::value_t::number_float:
+    case Value::value_t::number_float:
       return "a number with a fraction";
-    case Json::value_t::binary:
+    case Value::value_t::binary:
       return "binary data";
-    case Json::value_t::discarded:
+    case Value::value_t::discarded:
       return "a discarded value";
   }
   return "an unknown value";
@@ -46,7 +46,7 @@ void Decoder::requireNonNull(std::string_view expectedType) const {
   }
 }
 
-Decoder Decoder::child(const Json& value, std::string_view key) const {
+Decoder Decoder::child(const Value& value, std::string_view key) const {
   return Decoder(value, path_.empty() ? std::string(key) : path_ + "." + std::string(key));
 }
 
@@ -82,7 +82,7 @@ std::vector<Decoder> Decoder::elements() const {
   std::vector<Decoder> result;
   result.reserve(value_->size());
   std::size_t index = 0;
-  for (const Json& element : *value_) {
+  for (const Value& element : *value_) {
     result.push_back(Decoder(element, path_ + "[" + std::to_string(index++) + "]"));
   }
   return result;

@@ -24,6 +24,7 @@
 #include "Core/Base/Date.h"
 #include "Core/Json/DecodingError.h"
 #include "Core/Json/Json.h"
+#include "Core/Json/JsonText.h"
 #include "Core/Json/RawValue.h"
 
 namespace tessary::json {
@@ -48,11 +49,11 @@ class Decoder {
  public:
   // The root of one decoding. `value` must outlive this decoder and every
   // decoder made from it.
-  Decoder(const Json& value) : value_(&value) {}  // NOLINT(google-explicit-constructor): reads as the value
+  Decoder(const Value& value) : value_(&value) {}  // NOLINT(google-explicit-constructor): reads as the value
   // A decoder only points at its value, so it must not be made from a temporary.
-  Decoder(const Json&& value) = delete;
+  Decoder(const Value&& value) = delete;
 
-  const Json& value() const { return *value_; }
+  const Value& value() const { return *value_; }
   // Dotted path from the root; "" at the root, "[i]" for array elements.
   const std::string& codingPath() const { return path_; }
 
@@ -100,14 +101,14 @@ class Decoder {
   [[noreturn]] void failDataCorrupted(std::string debugDescription) const;
 
  private:
-  Decoder(const Json& value, std::string path) : value_(&value), path_(std::move(path)) {}
-  Decoder child(const Json& value, std::string_view key) const;
+  Decoder(const Value& value, std::string path) : value_(&value), path_(std::move(path)) {}
+  Decoder child(const Value& value, std::string_view key) const;
 
   template <class T>
   T integer() const;
   void requireNonNull(std::string_view expectedType) const;
 
-  const Json* value_;
+  const Value* value_;
   std::string path_;
 };
 
@@ -136,7 +137,7 @@ T Decoder::integer() const {
 
 template <class T>
 T Decoder::as() const {
-  if constexpr (std::is_same_v<T, Json>) {
+  if constexpr (std::is_same_v<T, Value>) {
     return *value_;
   } else if constexpr (std::is_same_v<T, std::string>) {
     return string();
@@ -152,7 +153,7 @@ T Decoder::as() const {
     const std::string text = string();
     if (auto value = fromRawValue<T>(text)) return *value;
     failDataCorrupted("Cannot initialize " + std::string(rawValueTypeName<T>()) +
-                      " from invalid String value " + text);
+                      " from invalid String value " + excerpt(text));
   } else if constexpr (detail::IsVector<T>::value) {
     T result;
     for (const Decoder& element : elements()) result.push_back(element.as<typename T::value_type>());
@@ -166,7 +167,7 @@ T Decoder::as() const {
 
 // Decodes a whole value as T; failures are `DecodingError`s.
 template <class T>
-T decode(const Json& value) {
+T decode(const Value& value) {
   return Decoder(value).as<T>();
 }
 

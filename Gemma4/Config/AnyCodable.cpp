@@ -8,7 +8,7 @@
 namespace tessary::gemma4 {
 
 AnyCodable AnyCodable::fromJson(const json::Decoder& d) {
-  const json::Json& v = d.value();
+  const json::Value& v = d.value();
   // Every JSON number reads as a double first, so integers come back as doubles.
   if (v.is_number()) return AnyCodable(v.get<double>());
   if (v.is_string()) return AnyCodable(v.get<std::string>());

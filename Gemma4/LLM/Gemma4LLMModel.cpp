@@ -67,7 +67,7 @@ namespace {
 
 template <class Record>
 Record decodeConfig(const std::string& configJson) {
-  const json::Json value = json::parse(configJson);
+  const json::Value value = json::parse(configJson);
   return json::decode<Record>(value);
 }
 

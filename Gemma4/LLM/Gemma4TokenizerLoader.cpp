@@ -9,9 +9,9 @@ namespace tessary::gemma4 {
 namespace {
 
 // "bos_token" may be a string or an object with "content".
-std::optional<std::string> namedToken(const json::Json& config, const char* key) {
+std::optional<std::string> namedToken(const json::Value& config, const char* key) {
   if (!config.contains(key)) return std::nullopt;
-  const json::Json& value = config[key];
+  const json::Value& value = config[key];
   if (value.is_string()) return value.get<std::string>();
   if (value.is_object() && value.contains("content") && value["content"].is_string()) {
     return value["content"].get<std::string>();
@@ -67,7 +67,7 @@ std::unique_ptr<Tokenizer> Gemma4TokenizerLoader::load(const std::filesystem::pa
   const std::filesystem::path configPath = directory / "tokenizer_config.json";
   if (std::filesystem::is_regular_file(configPath)) {
     try {
-      const json::Json config = json::parse(files::readFile(configPath));
+      const json::Value config = json::parse(files::readFile(configPath));
       bos = namedToken(config, "bos_token");
       eos = namedToken(config, "eos_token");
     } catch (const json::DecodingError& e) {

@@ -39,7 +39,7 @@ std::int64_t pick(const at::Tensor& logits, const GenerateParameters& p, std::mt
 
 LoadedModel loadModelFolder(const std::filesystem::path& folder) {
   const std::string configText = files::readFile(folder / "config.json");
-  const json::Json config = json::parse(configText);
+  const json::Value config = json::parse(configText);
   if (!config.contains("model_type") || !config["model_type"].is_string()) {
     throw TessaryError::invalidInput("config.json names no model_type");
   }

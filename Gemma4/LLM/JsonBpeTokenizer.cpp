@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -28,39 +29,57 @@ std::size_t utf8Length(unsigned char lead) {
   return 1;  // a stray byte stands alone and falls back to its byte token
 }
 
+[[noreturn]] void fail(const std::string& reason) {
+  throw TessaryError::invalidInput("tokenizer.json: " + reason);
+}
+
+// The member `key` of `object` when present, checked to be of the wanted kind.
+const json::Value* member(const json::Value& object, const char* key, json::Value::value_t kind,
+                          const char* kindName) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return nullptr;
+  if (found->type() != kind) fail(std::string("\"") + key + "\" is not " + kindName);
+  return &*found;
+}
+
+std::int64_t tokenId(const json::Value& id, const std::string& token) {
+  if (id.is_number_unsigned() && id.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxTokenId)) {
+    return static_cast<std::int64_t>(id.get<std::uint64_t>());
+  }
+  fail("the token \"" + json::excerpt(token) + "\" has the id " + json::briefDescription(id) +
+       ", not a whole number from 0 to " + std::to_string(kMaxTokenId));
+}
+
+const std::string& textOf(const json::Value& value, const char* what) {
+  if (!value.is_string()) fail(std::string(what) + " is " + json::briefDescription(value) + ", not text");
+  return value.get_ref<const std::string&>();
+}
+
 class JsonBpeTokenizer final : public Tokenizer {
  public:
   JsonBpeTokenizer(const std::string& text, const std::optional<std::string>& bos,
                    const std::optional<std::string>& eos) {
-    const json::Json root = json::parse(text);
-    const json::Json& model = root.at("model");
-    if (model.value("type", std::string("BPE")) != "BPE") {
-      throw TessaryError::invalidInput("tokenizer.json: only BPE models are supported");
+    const json::Value root = json::parse(text);
+    if (!root.is_object()) fail("the file is not a JSON object");
+    const json::Value* model = member(root, "model", json::Value::value_t::object, "an object");
+    if (!model) fail("the file has no \"model\"");
+    const json::Value* type = member(*model, "type", json::Value::value_t::string, "text");
+    if (type && type->get_ref<const std::string&>() != "BPE") fail("only BPE models are supported");
+    const json::Value* vocab = member(*model, "vocab", json::Value::value_t::object, "an object");
+    if (!vocab) fail("the model has no \"vocab\"");
+    ids_.reserve(vocab->size());
+    for (const auto& [token, id] : vocab->items()) addToken(token, tokenId(id, token));
+    if (const json::Value* merges = member(*model, "merges", json::Value::value_t::array, "a list")) {
+      readMerges(*merges);
     }
-    for (const auto& [token, id] : model.at("vocab").items()) addToken(token, id.get<std::int64_t>());
-    std::int64_t rank = 0;
-    for (const json::Json& merge : model.value("merges", json::Json::array())) {
-      std::string left, right;
-      if (merge.is_string()) {
-        const std::string m = merge.get<std::string>();
-        const std::size_t space = m.find(' ');
-        if (space == std::string::npos) throw TessaryError::invalidInput("tokenizer.json: merge \"" + m + "\"");
-        left = m.substr(0, space);
-        right = m.substr(space + 1);
-      } else {
-        left = merge.at(0).get<std::string>();
-        right = merge.at(1).get<std::string>();
-      }
-      mergeRanks_[left + '\x01' + right] = rank++;
+    if (const auto fallback = model->find("byte_fallback"); fallback != model->end() && fallback->is_boolean()) {
+      byteFallback_ = fallback->get<bool>();
     }
-    byteFallback_ = model.value("byte_fallback", false);
-    if (model.contains("unk_token") && model["unk_token"].is_string()) unknown_ = tokenToId(model["unk_token"]);
-    for (const json::Json& added : root.value("added_tokens", json::Json::array())) {
-      const std::string content = added.at("content").get<std::string>();
-      const std::int64_t id = added.at("id").get<std::int64_t>();
-      addToken(content, id);
-      added_.push_back(content);
-      if (added.value("special", false)) special_.insert({id, true});
+    if (const auto unknown = model->find("unk_token"); unknown != model->end() && unknown->is_string()) {
+      unknown_ = tokenToId(unknown->get_ref<const std::string&>());
+    }
+    if (const json::Value* added = member(root, "added_tokens", json::Value::value_t::array, "a list")) {
+      readAddedTokens(*added);
     }
     // Longest first, so "<start_of_turn>" wins over a shorter prefix.
     std::sort(added_.begin(), added_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -134,6 +153,40 @@ class JsonBpeTokenizer final : public Tokenizer {
     tokens_[id] = token;
   }
 
+  // Each merge is "left right" or ["left", "right"]; earlier merges rank first.
+  void readMerges(const json::Value& merges) {
+    mergeRanks_.reserve(merges.size());
+    std::int64_t rank = 0;
+    for (const json::Value& merge : merges) {
+      std::string key;
+      if (merge.is_string()) {
+        const std::string& pair = merge.get_ref<const std::string&>();
+        const std::size_t space = pair.find(' ');
+        if (space == std::string::npos) fail("the merge \"" + json::excerpt(pair) + "\" is not two pieces");
+        key = pair.substr(0, space) + '\x01' + pair.substr(space + 1);
+      } else if (merge.is_array() && merge.size() == 2) {
+        key = textOf(merge[0], "a merge piece") + '\x01' + textOf(merge[1], "a merge piece");
+      } else {
+        fail("a merge is " + json::briefDescription(merge) + ", not two pieces");
+      }
+      mergeRanks_[std::move(key)] = rank++;
+    }
+  }
+
+  void readAddedTokens(const json::Value& added) {
+    for (const json::Value& entry : added) {
+      if (!entry.is_object() || !entry.contains("content") || !entry.contains("id")) {
+        fail("an added token is " + json::briefDescription(entry) + ", not one with a content and an id");
+      }
+      const std::string& content = textOf(entry["content"], "the content of an added token");
+      const std::int64_t id = tokenId(entry["id"], content);
+      addToken(content, id);
+      added_.push_back(content);
+      const auto special = entry.find("special");
+      if (special != entry.end() && special->is_boolean() && special->get<bool>()) special_.insert({id, true});
+    }
+  }
+
   // BPE over one stretch of text between added tokens, spaces written as "▁".
   void encodeSegment(const std::string& raw, std::vector<std::int64_t>& ids) const {
     if (raw.empty()) return;
@@ -179,7 +232,7 @@ class JsonBpeTokenizer final : public Tokenizer {
         if (fellBack) ids.insert(ids.end(), bytes.begin(), bytes.end());
       }
       if (!fellBack) {
-        if (!unknown_) throw TessaryError::invalidInput("tokenizer: no token for \"" + part + "\"");
+        if (!unknown_) throw TessaryError::invalidInput("tokenizer: no token for \"" + json::excerpt(part) + "\"");
         ids.push_back(*unknown_);
       }
     }
@@ -205,7 +258,7 @@ std::unique_ptr<Tokenizer> makeJsonBpeTokenizer(const std::string& tokenizerJson
     return std::make_unique<JsonBpeTokenizer>(tokenizerJson, bosToken, eosToken);
   } catch (const json::DecodingError& e) {
     throw TessaryError::invalidInput(std::string("tokenizer.json: ") + e.what());
-  } catch (const json::Json::exception& e) {
+  } catch (const json::Value::exception& e) {
     throw TessaryError::invalidInput(std::string("tokenizer.json: ") + e.what());
   }
 }

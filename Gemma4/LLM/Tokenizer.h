@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +27,13 @@ class Tokenizer {
   virtual std::int64_t vocabularySize() const = 0;
 };
 
+// The largest token id a "tokenizer.json" may give: the vocabulary size, one
+// more than the largest id, then fits a 32-bit embedding index.
+inline constexpr std::int64_t kMaxTokenId = std::numeric_limits<std::int32_t>::max() - 1;
+
 // Reads "tokenizer.json" text. Throws TessaryError::invalidInput for a
-// model that is not BPE or a malformed file.
+// model that is not BPE or a malformed file, naming what is wrong (a token
+// whose id is not a whole number from 0 to `kMaxTokenId`, for one).
 std::unique_ptr<Tokenizer> makeJsonBpeTokenizer(const std::string& tokenizerJson,
                                                 const std::optional<std::string>& bosToken,
                                                 const std::optional<std::string>& eosToken);

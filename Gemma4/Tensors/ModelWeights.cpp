@@ -16,7 +16,7 @@ namespace tessary::gemma4 {
 namespace {
 
 TensorMap loadIndexed(const std::filesystem::path& folder, const std::filesystem::path& indexPath) {
-  json::Json index;
+  json::Value index;
   try {
     index = json::parse(files::readFile(indexPath));
   } catch (const json::DecodingError&) {

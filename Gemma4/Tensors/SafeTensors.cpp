@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "Core/Base/TessaryError.h"
@@ -149,7 +151,7 @@ SafeTensorsFile SafeTensorsFile::open(const std::filesystem::path& path) {
     failFile(path, "its header length " + std::to_string(headerLength) + " does not fit the file");
   }
 
-  json::Json header;
+  json::Value header;
   try {
     header = json::parse(std::string_view(reinterpret_cast<const char*>(bytes + 8), headerLength));
   } catch (const json::DecodingError&) {
@@ -163,54 +165,60 @@ SafeTensorsFile SafeTensorsFile::open(const std::filesystem::path& path) {
   file.data_ = bytes + 8 + headerLength;
   const std::uint64_t dataSize = size - 8 - headerLength;
 
-  for (const auto& item : header.items()) {
-    const std::string& name = item.key();
-    const json::Json& entry = item.value();
+  for (const auto& [name, entry] : header.items()) {
+    const std::string tensor = "tensor \"" + json::excerpt(name) + "\"";
     if (name == "__metadata__") {
       if (!entry.is_object()) failFile(path, "__metadata__ is not an object");
-      for (const auto& meta : entry.items()) {
-        if (!meta.value().is_string()) failFile(path, "metadata value \"" + meta.key() + "\" is not text");
-        file.metadata_[meta.key()] = meta.value().get<std::string>();
+      for (const auto& [key, value] : entry.items()) {
+        if (!value.is_string()) failFile(path, "metadata value \"" + json::excerpt(key) + "\" is not text");
+        file.metadata_.emplace_hint(file.metadata_.end(), key, value.get_ref<const std::string&>());
       }
       continue;
     }
-    if (!entry.is_object() || !entry.contains("dtype") || !entry.contains("shape") ||
-        !entry.contains("data_offsets")) {
-      failFile(path, "tensor \"" + name + "\" lacks its dtype, shape or data_offsets");
+    const auto dtypeValue = entry.is_object() ? entry.find("dtype") : entry.end();
+    const auto shape = entry.is_object() ? entry.find("shape") : entry.end();
+    const auto offsets = entry.is_object() ? entry.find("data_offsets") : entry.end();
+    if (dtypeValue == entry.end() || shape == entry.end() || offsets == entry.end()) {
+      failFile(path, tensor + " lacks its dtype, shape or data_offsets");
     }
-    const json::Json& dtypeValue = entry["dtype"];
-    const auto dtype = dtypeValue.is_string() ? dtypeNamed(dtypeValue.get<std::string>()) : std::nullopt;
-    if (!dtype) failFile(path, "tensor \"" + name + "\" has an unsupported dtype " + dtypeValue.dump());
+    const auto dtype =
+        dtypeValue->is_string() ? dtypeNamed(dtypeValue->get_ref<const std::string&>()) : std::nullopt;
+    if (!dtype) failFile(path, tensor + " has an unsupported dtype " + json::briefDescription(*dtypeValue));
 
     SafeTensorInfo info{*dtype, {}, 0, 0};
-    const json::Json& shape = entry["shape"];
-    if (!shape.is_array()) failFile(path, "tensor \"" + name + "\" has no shape list");
-    for (const json::Json& extent : shape) {
+    if (!shape->is_array()) failFile(path, tensor + " has no shape list");
+    for (const json::Value& extent : *shape) {
       if (!extent.is_number_integer() || extent.get<std::int64_t>() < 0) {
-        failFile(path, "tensor \"" + name + "\" has a malformed shape");
+        failFile(path, tensor + " has a malformed shape");
       }
       info.shape.push_back(extent.get<std::int64_t>());
     }
-    const json::Json& offsets = entry["data_offsets"];
-    if (!offsets.is_array() || offsets.size() != 2 || !offsets[0].is_number_unsigned() ||
-        !offsets[1].is_number_unsigned()) {
-      failFile(path, "tensor \"" + name + "\" has malformed data_offsets");
+    if (!offsets->is_array() || offsets->size() != 2 || !(*offsets)[0].is_number_unsigned() ||
+        !(*offsets)[1].is_number_unsigned()) {
+      failFile(path, tensor + " has malformed data_offsets");
     }
-    info.begin = offsets[0].get<std::uint64_t>();
-    info.end = offsets[1].get<std::uint64_t>();
+    info.begin = (*offsets)[0].get<std::uint64_t>();
+    info.end = (*offsets)[1].get<std::uint64_t>();
     if (info.begin > info.end || info.end > dataSize) {
-      failFile(path, "tensor \"" + name + "\" lies outside the file's data");
+      failFile(path, tensor + " lies outside the file's data");
     }
     bool overflow = false;
     const std::uint64_t count = elementCount(info.shape, &overflow);
     const std::uint64_t elementSize = dtypeSize(info.dtype);
     if (overflow || count > std::numeric_limits<std::uint64_t>::max() / elementSize ||
         count * elementSize != info.end - info.begin) {
-      failFile(path, "tensor \"" + name + "\" does not match its byte range");
+      failFile(path, tensor + " does not match its byte range");
     }
     file.names_.push_back(name);
     file.infos_.emplace(name, std::move(info));
   }
+  // The parsed header keeps no key order; the data's order is the order the
+  // tensors were written in.
+  std::sort(file.names_.begin(), file.names_.end(), [&](const std::string& a, const std::string& b) {
+    const SafeTensorInfo& x = file.infos_.at(a);
+    const SafeTensorInfo& y = file.infos_.at(b);
+    return std::tie(x.begin, x.end, a) < std::tie(y.begin, y.end, b);
+  });
   return file;
 }
 

@@ -47,7 +47,8 @@ class SafeTensorsFile {
 
   const std::filesystem::path& path() const { return path_; }
   const std::map<std::string, std::string>& metadata() const { return metadata_; }
-  // Tensor names in header order.
+  // Tensor names in the order of their data in the file, which for files we
+  // write is the order the tensors were given in.
   const std::vector<std::string>& names() const { return names_; }
   bool contains(const std::string& name) const { return infos_.count(name) != 0; }
   const SafeTensorInfo& info(const std::string& name) const;

@@ -18,12 +18,12 @@ std::set<std::int64_t> generationEndIDs(const std::filesystem::path& folder) {
   std::set<std::int64_t> ids;
   std::error_code error;
   if (!std::filesystem::exists(folder / "generation_config.json", error)) return ids;
-  const json::Json config = json::parse(files::readFile(folder / "generation_config.json"));
+  const json::Value config = json::parse(files::readFile(folder / "generation_config.json"));
   if (!config.is_object() || !config.contains("eos_token_id")) return ids;
-  const json::Json& value = config["eos_token_id"];
+  const json::Value& value = config["eos_token_id"];
   if (value.is_number_integer()) ids.insert(value.get<std::int64_t>());
   if (value.is_array()) {
-    for (const json::Json& id : value) {
+    for (const json::Value& id : value) {
       if (id.is_number_integer()) ids.insert(id.get<std::int64_t>());
     }
   }
@@ -39,7 +39,7 @@ std::vector<std::int64_t> ModelContext::prepare(const std::vector<ChatMessage>& 
 
 std::unique_ptr<gemma4::LanguageModel> loadLanguageModel(const std::filesystem::path& folder) {
   const std::string configText = files::readFile(folder / "config.json");
-  const json::Json config = json::parse(configText);
+  const json::Value config = json::parse(configText);
   if (!config.is_object() || !config.contains("model_type") || !config["model_type"].is_string()) {
     throw TessaryError::invalidInput("config.json in " + folder.string() + " names no model_type");
   }

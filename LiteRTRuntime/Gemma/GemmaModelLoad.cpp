@@ -25,7 +25,7 @@ void registerGemmaTypesOnce() {
   });
 }
 
-void addIds(const json::Json& value, std::set<std::int64_t>& ids) {
+void addIds(const json::Value& value, std::set<std::int64_t>& ids) {
   if (value.is_number_integer()) {
     ids.insert(value.get<std::int64_t>());
   } else if (value.is_array()) {
@@ -40,7 +40,7 @@ std::set<std::int64_t> stopIdsOf(const fs::path& folder, const gemma4::Tokenizer
   for (const char* marker : {"<turn|>", "<end_of_turn>", "<eos>"}) {
     if (auto id = tokenizer.tokenToId(marker)) ids.insert(*id);
   }
-  const json::Json config = json::parse(files::readFile(folder / "config.json"));
+  const json::Value config = json::parse(files::readFile(folder / "config.json"));
   if (config.contains("eos_token_id")) addIds(config["eos_token_id"], ids);
   if (config.contains("text_config") && config["text_config"].is_object() &&
       config["text_config"].contains("eos_token_id")) {

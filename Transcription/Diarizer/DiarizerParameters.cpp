@@ -113,12 +113,12 @@ bool entryExists(const fs::path& path) {
 }
 
 // The settings object of one stage file, checked for its marker and stage.
-Json readStage(const fs::path& folder, const Entry& entry) {
+json::Value readStage(const fs::path& folder, const Entry& entry) {
   const fs::path file = settingsFile(folder, entry);
   if (!entryExists(file) || (entry.bundle && !entryExists(folder / entry.name / "coremldata.bin"))) {
     throw TessaryError::notFound("The speaker-separation model file \"" + entry.name + "\" is missing");
   }
-  Json document;
+  json::Value document;
   try {
     document = json::parse(files::readFile(file));
   } catch (const std::exception& error) {
@@ -134,7 +134,7 @@ Json readStage(const fs::path& folder, const Entry& entry) {
 }
 
 template <class T>
-void read(const Json& settings, const char* key, T& into) {
+void read(const json::Value& settings, const char* key, T& into) {
   if (settings.contains(key)) into = settings.at(key).get<T>();
 }
 
@@ -186,8 +186,8 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
   files::guardAgainstProductionData(folder, "diarizer");
   DiarizerParameters p;
   const auto& list = entries();
-  const auto stage = [&](std::size_t index, const std::function<void(const Json&)>& apply) {
-    const Json settings = readStage(folder, list[index]);
+  const auto stage = [&](std::size_t index, const std::function<void(const json::Value&)>& apply) {
+    const json::Value settings = readStage(folder, list[index]);
     try {
       apply(settings);
     } catch (const std::exception& error) {
@@ -195,13 +195,13 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
     }
   };
 
-  stage(0, [&](const Json& s) {
+  stage(0, [&](const json::Value& s) {
     read(s, "dimension", p.embedding.dimension);
     read(s, "projectionSeed", p.embedding.projectionSeed);
     read(s, "populationMean", p.embedding.populationMean);
     read(s, "populationScale", p.embedding.populationScale);
   });
-  stage(1, [&](const Json& s) {
+  stage(1, [&](const json::Value& s) {
     auto& f = p.features;
     read(s, "sampleRate", f.sampleRate);
     read(s, "frameSeconds", f.frameSeconds);
@@ -214,13 +214,13 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
     read(s, "preemphasis", f.preemphasis);
     read(s, "deltaSpan", f.deltaSpan);
   });
-  stage(2, [&](const Json& s) {
+  stage(2, [&](const json::Value& s) {
     read(s, "enabled", p.resegmentation.enabled);
     read(s, "switchPenalty", p.resegmentation.switchPenalty);
     read(s, "varianceFloor", p.resegmentation.varianceFloor);
     read(s, "iterations", p.resegmentation.iterations);
   });
-  stage(3, [&](const Json& s) {
+  stage(3, [&](const json::Value& s) {
     auto& g = p.segmentation;
     read(s, "levelWindowSeconds", g.levelWindowSeconds);
     read(s, "hangoverSeconds", g.hangoverSeconds);
@@ -232,7 +232,7 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
     read(s, "minimumWindowSeconds", g.minimumWindowSeconds);
     read(s, "maximumWindows", g.maximumWindows);
   });
-  stage(4, [&](const Json& s) {
+  stage(4, [&](const json::Value& s) {
     read(s, "minimumClusterSeconds", p.clustering.minimumClusterSeconds);
     read(s, "minimumGapSeconds", p.clustering.minimumGapSeconds);
     read(s, "countPenalty", p.clustering.countPenalty);

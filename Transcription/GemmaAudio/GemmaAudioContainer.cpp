@@ -19,7 +19,7 @@ constexpr const char* kMultimodalModelType = "gemma4";
 // The multimodal model for a "gemma4" folder; any other type as the shared
 // registry builds it (which the decoding body then refuses if it has no audio).
 std::unique_ptr<gemma4::LanguageModel> createModel(const std::string& modelType,
-                                                   const std::string& configText, const json::Json& config) {
+                                                   const std::string& configText, const json::Value& config) {
   if (modelType == kMultimodalModelType) {
     return std::make_unique<gemma4::Gemma4MultimodalLLMModel>(json::decode<gemma4::Gemma4Config>(config));
   }
@@ -31,7 +31,7 @@ std::unique_ptr<gemma4::LanguageModel> createModel(const std::string& modelType,
 std::shared_ptr<GemmaAudioContainer> loadGemmaAudioContainer(const std::filesystem::path& folder) {
   gemma4::Gemma4MultimodalRegistration::registerModelTypes(true);
   const std::string configText = files::readFile(folder / "config.json");
-  const json::Json config = json::parse(configText);
+  const json::Value config = json::parse(configText);
   if (!config.contains("model_type") || !config["model_type"].is_string()) {
     throw TessaryError::invalidInput("config.json names no model_type");
   }

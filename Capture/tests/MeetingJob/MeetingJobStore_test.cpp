@@ -77,6 +77,9 @@ TEST_F(MeetingJobStoreTest, ListingOrderUnreadableFilesAndInterruptedJobs) {
       jobAt("a-same", 100, Stage::failed(MeetingJob::FailedStage::capture, "r", MeetingJob::Recovery::none)),
       jobs_);
   files::writeFileAtomically(file("garbled"), "{not json");
+  // Once a stack overflow at every launch, before any check of ours ran.
+  files::writeFileAtomically(file("deep"), R"({"documentID":)" + std::string(200000, '[') +
+                                               std::string(200000, ']') + R"(,"title":"t"})");
   files::writeFileAtomically(file("unknown-stage"), json::serialize([] {
                                json::Json stored = jobAt("x", 1).toJson();
                                stored["stage"] = json::parse(R"({"sleeping":{}})");
@@ -91,7 +94,7 @@ TEST_F(MeetingJobStoreTest, ListingOrderUnreadableFilesAndInterruptedJobs) {
   std::vector<std::string> ids;
   for (const MeetingJob& job : listing.jobs) ids.push_back(job.documentID());
   EXPECT_EQ(ids, (std::vector<std::string>{"eleven", "ten", "nine", "a-same", "b-same", "doc_original"}));
-  EXPECT_EQ(listing.unreadable, (std::vector<std::string>{"garbled.json", "unknown-stage.json"}));
+  EXPECT_EQ(listing.unreadable, (std::vector<std::string>{"deep.json", "garbled.json", "unknown-stage.json"}));
 
   ids.clear();
   for (const MeetingJob& job : MeetingJobStore::interrupted(jobs_)) ids.push_back(job.documentID());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "Core/Json/Coding.h"
@@ -31,6 +32,10 @@ TEST(MeetingJobStatusLine, EveryStage) {
       {Stage::transcribing(2, 3), "Transcribing on-device\u2026 66%"},
       {Stage::transcribing(5, 4), "Transcribing on-device\u2026 125%"},
       {Stage::transcribing(0, 7), "Transcribing on-device\u2026 0%"},
+      // Counts from a damaged file: the percentage is held at the 64-bit ends.
+      {Stage::transcribing(INT64_MAX, 1), "Transcribing on-device\u2026 9223372036854775807%"},
+      {Stage::transcribing(INT64_MIN, 1), "Transcribing on-device\u2026 -9223372036854775808%"},
+      {Stage::transcribing(-5, 4), "Transcribing on-device\u2026 -125%"},
       {Stage::diarizing(), "Identifying speakers\u2026"},
       {Stage::summarizing(), "Summarizing on-device\u2026"},
       {Stage::extractingMemory(), "Adding to memory\u2026"},
@@ -222,10 +227,10 @@ TEST_F(MeetingJobTest, RoundTripsThroughJson) {
     MeetingJob other("d", "t", stage, Date{});
     EXPECT_EQ(json::decodeText<MeetingJob>(json::encodeText(other)), other);
   }
-  EXPECT_EQ(Stage::transcribing(2, 9).toJson(), json::parse(R"({"transcribing":{"completed":2,"total":9}})"));
-  EXPECT_EQ(Stage::failed(FailedStage::capture, "r", Recovery::reprocessRecording).toJson(),
-            json::parse(R"({"failed":{"stage":"capture","reason":"r","recovery":"reprocessRecording"}})"));
-  EXPECT_EQ(Stage::indexing().toJson(), json::parse(R"({"indexing":{}})"));
+  EXPECT_EQ(json::serialize(Stage::transcribing(2, 9).toJson()), R"({"transcribing":{"completed":2,"total":9}})");
+  EXPECT_EQ(json::serialize(Stage::failed(FailedStage::capture, "r", Recovery::reprocessRecording).toJson()),
+            R"({"failed":{"stage":"capture","reason":"r","recovery":"reprocessRecording"}})");
+  EXPECT_EQ(json::serialize(Stage::indexing().toJson()), R"({"indexing":{}})");
 }
 
 TEST(MeetingJobDecoding, StrictAboutTheVocabulary) {

@@ -26,7 +26,7 @@ TEST_F(RecorderTest, CreationWritesOnlyTheDescriptor) {
   auto recorder = makeRecorder("s1", Date::fromReferenceSeconds(789.25));
   const std::string text = descriptorText("s1");
   EXPECT_EQ(text.find('\n'), std::string::npos) << "written compactly";
-  const json::Json stored = json::parse(text);
+  const json::Value stored = json::parse(text);
   EXPECT_EQ(stored, json::parse(R"({"id":"s1","documentID":"doc_1","startedAt":789.25,"sampleRate":16000})"));
   EXPECT_EQ(json::decodeText<MeetingAudioRecorder::Session>(text), recorder->session());
   EXPECT_EQ(std::distance(fs::directory_iterator(root() / "s1"), fs::directory_iterator()), 1);

@@ -68,7 +68,7 @@ TEST(JsonScalars, AcceptOnlyTheirOwnJsonType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.reader) + " from " + c.text);
-    const Json value = parse(c.text);
+    const Value value = parse(c.text);
     const auto failure = failureOf([&] { readAs(c.reader, Decoder(value)); });
     ASSERT_EQ(failure.has_value(), c.failure.has_value()) << (failure ? failure->description() : "");
     if (failure) {
@@ -80,7 +80,7 @@ TEST(JsonScalars, AcceptOnlyTheirOwnJsonType) {
 }
 
 TEST(JsonObjects, RequiredOptionalAndUnknownKeys) {
-  const Json value = parse(R"({"name":"a","gone":null,"n":1,"extra":{"x":[]}})");
+  const Value value = parse(R"({"name":"a","gone":null,"n":1,"extra":{"x":[]}})");
   const Decoder d(value);
   EXPECT_EQ(d.get<std::string>("name"), "a");
   EXPECT_EQ(d.getOptional<std::string>("gone"), std::nullopt);
@@ -110,7 +110,7 @@ TEST(JsonObjects, RequiredOptionalAndUnknownKeys) {
 }
 
 TEST(JsonObjects, ErrorsNameTheNestedPathAndDescribeThemselves) {
-  const Json value = parse(R"({"words":[{"start":1},{"start":"2"}],"kind":{"summary":{}}})");
+  const Value value = parse(R"({"words":[{"start":1},{"start":"2"}],"kind":{"summary":{}}})");
   const Decoder d(value);
   auto failure = failureOf([&] {
     for (const Decoder& word : d.at("words").elements()) word.get<double>("start");
@@ -146,8 +146,8 @@ TEST(JsonSingleCase, ExactlyOneKnownCaseKeyMustBePresent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const Json kind = parse(c.text);
-    const Json value = Json{{"kind", kind}};
+    const Value kind = parse(c.text);
+    const Value value = Value{{"kind", kind}};
     std::optional<std::size_t> chosen;
     const auto failure = failureOf([&] { chosen = Decoder(value).at("kind").singleCase({"a", "b"}).first; });
     EXPECT_EQ(chosen, c.chosen);
@@ -156,7 +156,7 @@ TEST(JsonSingleCase, ExactlyOneKnownCaseKeyMustBePresent) {
       EXPECT_EQ(failure->kind(), c.kind);
     }
   }
-  const Json twoCases = parse(R"({"a":{},"b":{}})");
+  const Value twoCases = parse(R"({"a":{},"b":{}})");
   const auto failure = failureOf([&] { Decoder(twoCases).singleCase({"a", "b"}); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->debugDescription(), "Invalid number of keys found, expected one.");

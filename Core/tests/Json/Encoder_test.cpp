@@ -98,9 +98,10 @@ TEST(JsonText, ParseFailuresAreDataCorruptedDecodingErrors) {
   }
 }
 
-TEST(JsonText, KeepsParsedKeyOrderAndWritesUnicodeAsIs) {
-  const Json value = parse(R"({"b":1,"a":"é/ü","b2":[1.5]})");
-  EXPECT_EQ(serialize(value), R"({"b":1,"a":"é/ü","b2":[1.5]})");
+TEST(JsonText, ParsedValuesWriteBackWithUnicodeAsIs) {
+  // Parsed objects find keys by lookup and do not keep the text's key order.
+  const Value value = parse(R"({"b":1,"a":"é/ü","b2":[1.5]})");
+  EXPECT_EQ(serialize(value), R"({"a":"é/ü","b":1,"b2":[1.5]})");
   EXPECT_EQ(serialize(parse("[1]"), 2), "[\n  1\n]");
 }
 

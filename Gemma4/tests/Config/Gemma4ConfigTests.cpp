@@ -163,13 +163,13 @@ TEST(Gemma4TowerConfigs, VisionRopeThetaReadsNumbersAndBooleansOnly) {
 }
 
 TEST(AnyCodable, DecodesNumbersAsDoublesAndEverythingElseUnknown) {
-  const json::Json three = json::parse("3");
+  const json::Value three = json::parse("3");
   const AnyCodable fromThree = AnyCodable::fromJson(json::Decoder(three));
   ASSERT_NE(std::any_cast<double>(&fromThree.value()), nullptr);
   EXPECT_EQ(fromThree.toJson().dump(), "3.0");
 
   for (const char* text : {"[1, 2]", "null", R"({"a": 1})"}) {
-    const json::Json value = json::parse(text);
+    const json::Value value = json::parse(text);
     EXPECT_EQ(AnyCodable::fromJson(json::Decoder(value)).toJson(), json::Json("unknown")) << text;
   }
   EXPECT_EQ(AnyCodable(1.5f).toJson(), json::Json("unknown"));

@@ -47,7 +47,7 @@ TEST(SafeTensors, EveryDTypeRoundTripsBitForBit) {
   EXPECT_EQ(file.metadata().at("format"), "pt");
   ASSERT_EQ(file.names().size(), stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
-    EXPECT_EQ(file.names()[i], stored[i].name);  // header order is kept
+    EXPECT_EQ(file.names()[i], stored[i].name);  // the order they were written in
     const at::Tensor read = file.tensor(stored[i].name);
     EXPECT_EQ(read.scalar_type(), stored[i].tensor.scalar_type()) << stored[i].name;
     EXPECT_TRUE(at::equal(read, stored[i].tensor)) << stored[i].name;
@@ -129,6 +129,12 @@ TEST(SafeTensors, DamagedFilesAreRefusedWithTheirName) {
       {"missing offsets", withHeader(R"({"x":{"dtype":"U8","shape":[1]}})", 1)},
       {"overflowing shape",
        withHeader(R"({"x":{"dtype":"F32","shape":[4294967296,4294967296],"data_offsets":[0,0]}})", 0)},
+      {"deeply nested",
+       withHeader(R"({"a":)" + std::string(200000, '[') + std::string(200000, ']') + R"(,"b":0})", 0)},
+      {"huge dtype value",
+       withHeader(R"({"x":{"dtype":[)" + std::string(100000, '1') + R"(],"shape":[1],"data_offsets":[0,1]}})", 1)},
+      {"huge name with a bad shape",
+       withHeader(R"({")" + std::string(100000, 'n') + R"(":{"dtype":"U8","shape":"1","data_offsets":[0,1]}})", 1)},
   };
   TemporaryFolder folder;
   for (const Case& c : cases) {
@@ -140,6 +146,7 @@ TEST(SafeTensors, DamagedFilesAreRefusedWithTheirName) {
     } catch (const TessaryError& error) {
       EXPECT_EQ(error.kind(), TessaryError::Case::invalidInput) << c.label;
       EXPECT_NE(error.message().find("bad.safetensors"), std::string::npos) << c.label;
+      EXPECT_LT(error.message().size(), path.string().size() + 200) << c.label;  // no value quoted whole
     }
   }
   EXPECT_THROW(SafeTensorsFile::open(folder / "absent.safetensors"), std::filesystem::filesystem_error);

@@ -49,10 +49,9 @@ std::string tinyTokenizerJson() {
                                                            {"<boa>", tiny::kBoa}, {"<eoa>", tiny::kEoa}};
   for (const auto& [content, tokenId] : specials)
     added.push_back({{"id", tokenId}, {"content", content}, {"special", true}});
-  return json::serialize(
-      {{"added_tokens", added},
-       {"model",
-        {{"type", "BPE"}, {"unk_token", "<unk>"}, {"vocab", vocab}, {"merges", json::Json::array()}}}});
+  return json::serialize(json::Json{
+      {"added_tokens", added},
+      {"model", {{"type", "BPE"}, {"unk_token", "<unk>"}, {"vocab", vocab}, {"merges", json::Json::array()}}}});
 }
 
 std::vector<float> noise(std::size_t count, std::uint32_t seed) {

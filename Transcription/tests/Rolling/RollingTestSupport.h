@@ -45,8 +45,10 @@ inline void PrintTo(const RollingEvent& event, std::ostream* os) {
 
 namespace rolling_test {
 
-// Bounds every real wait of a test, so a fault fails the test instead of hanging it.
-inline constexpr std::chrono::seconds kPatience{10};
+// Bounds every real wait of a test, so a fault fails the test instead of
+// hanging it. Generous: on a loaded two-core machine one PocketSphinx re-hear
+// can take well over ten seconds, and a passing test never waits this long.
+inline constexpr std::chrono::seconds kPatience{60};
 
 inline RollingWord live(std::string text, double start, double end) {
   return {std::move(text), start, end, false};

@@ -1,0 +1,1 @@
+// Compiles nothing: the target only builds a precompiled header.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kSummariesLabel = "relationship summaries";
 
-StringDictionary decodeStringDictionary(const json::Json& j) {
+StringDictionary decodeStringDictionary(const json::Value& j) {
   const json::Decoder d(j);
   d.requireObject();
   StringDictionary out;
@@ -24,7 +24,7 @@ StringDictionary decodeStringDictionary(const json::Json& j) {
 }
 
 template <class T>
-std::map<std::string, T> decodeObjectOf(const json::Json& j, auto decodeOne) {
+std::map<std::string, T> decodeObjectOf(const json::Value& j, auto decodeOne) {
   const json::Decoder d(j);
   d.requireObject();
   std::map<std::string, T> out;
@@ -39,7 +39,7 @@ std::string reasonOf(const std::exception& error) {
 
 }  // namespace
 
-std::optional<json::Json> readSidecarDocument(std::string_view label, const fs::path& path,
+std::optional<json::Value> readSidecarDocument(std::string_view label, const fs::path& path,
                                               const files::FaultHook& hook) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec)) && !ec) return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<SummaryRecords> readSummaryRecordsSidecar(std::string_view label, 
                                                         const files::FaultHook& hook) {
   return readSidecarJSON<SummaryRecords>(
       label, path,
-      [](const json::Json& j) {
+      [](const json::Value& j) {
         return decodeObjectOf<SummaryRecord>(j, [](const json::Decoder& d) { return SummaryRecord::fromJson(d); });
       },
       hook);
@@ -80,19 +80,19 @@ std::optional<SummaryRecords> readSummaryRecordsSidecar(std::string_view label, 
 std::optional<PersonBios> readPersonBiosSidecar(std::string_view label, const fs::path& path,
                                                 const files::FaultHook& hook) {
   return readSidecarJSON<PersonBios>(
-      label, path, [](const json::Json& j) { return decodeObjectOf<Vault::PersonBio>(j, decodePersonBio); }, hook);
+      label, path, [](const json::Value& j) { return decodeObjectOf<Vault::PersonBio>(j, decodePersonBio); }, hook);
 }
 
 std::optional<SummaryMeta> readSummaryMetaSidecar(std::string_view label, const fs::path& path,
                                                   const files::FaultHook& hook) {
   return readSidecarJSON<SummaryMeta>(
-      label, path, [](const json::Json& j) { return SummaryMeta::fromJson(json::Decoder(j)); }, hook);
+      label, path, [](const json::Value& j) { return SummaryMeta::fromJson(json::Decoder(j)); }, hook);
 }
 
 std::optional<std::vector<PendingPersonOp>> readPendingPersonOps(const fs::path& path, const files::FaultHook& hook) {
   return readSidecarJSON<std::vector<PendingPersonOp>>(
       "pending people changes", path,
-      [](const json::Json& j) {
+      [](const json::Value& j) {
         std::vector<PendingPersonOp> ops;
         for (const auto& e : json::Decoder(j).elements()) ops.push_back(PendingPersonOp::fromJson(e));
         return ops;

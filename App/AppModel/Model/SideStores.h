@@ -46,7 +46,7 @@ using PersonBios = std::map<std::string, Vault::PersonBio>;
 // The decoded document; none when there is no file. Throws
 // SidecarError::unreadable(label) when the file cannot be read, is empty or
 // is not JSON. Never changes the file.
-std::optional<json::Json> readSidecarDocument(std::string_view label, const std::filesystem::path& path,
+std::optional<json::Value> readSidecarDocument(std::string_view label, const std::filesystem::path& path,
                                               const files::FaultHook& hook = {});
 
 // The same, decoded by `decode` (which throws on a wrong shape).

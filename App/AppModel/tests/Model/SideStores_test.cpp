@@ -156,7 +156,7 @@ TEST(SideStoreHelpers, JournalKeysScopingDigestsAndDatedOrder) {
   committed.phase = PendingPersonOp::Phase::committed;
   EXPECT_EQ(committed.key(), removal.key());
   EXPECT_NE(committed, removal);
-  const json::Json encoded = committed.toJson();
+  const json::Value encoded = committed.toJson();
   EXPECT_EQ(PendingPersonOp::fromJson(json::Decoder(encoded)), committed);
   EXPECT_EQ(personOpsJournalURL("/F/support"), fs::path("/F/support/person_ops_journal.json"));
 

@@ -10,14 +10,14 @@ namespace {
 using Holder = lifecycle::AudioOwner::Holder;
 
 constexpr const char* kCapturing =
-    "tessary is still capturing or finishing a recording. Wait for it to finish, then try again.";
+    "Tessary is still capturing or finishing a recording. Wait for it to finish, then try again.";
 
 std::string holderSentence(Holder holder) {
   switch (holder) {
-    case Holder::exporting: return "tessary is exporting all your data — finish or cancel that first.";
-    case Holder::deletingAllData: return "tessary is deleting all your data — wait for that to finish.";
+    case Holder::exporting: return "Tessary is exporting all your data — finish or cancel that first.";
+    case Holder::deletingAllData: return "Tessary is deleting all your data — wait for that to finish.";
     case Holder::inAppMic:
-      return "tessary is listening right now (Dictation in a text field). Finish that, then try again.";
+      return "Tessary is listening right now (Dictation in a text field). Finish that, then try again.";
     case Holder::external: return kCapturing;
   }
   return kCapturing;

@@ -44,7 +44,7 @@ std::vector<std::string> VaultWriters::inFlightDescriptions() const {
 std::optional<std::string> VaultWriters::busyMessage() const {
   auto whats = inFlightDescriptions();
   if (whats.empty()) return std::nullopt;
-  return "tessary is still " + whats.front() + ". Wait for it to finish, then try again.";
+  return "Tessary is still " + whats.front() + ". Wait for it to finish, then try again.";
 }
 
 std::optional<std::string> VaultWriters::claimLibrary(
@@ -53,7 +53,7 @@ std::optional<std::string> VaultWriters::claimLibrary(
   if (!inFlight_.empty()) {
     auto first = std::min_element(inFlight_.begin(), inFlight_.end(),
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
-    return "tessary is still " + first->second + ". Wait for it to finish, then try again.";
+    return "Tessary is still " + first->second + ". Wait for it to finish, then try again.";
   }
   return acquire();
 }

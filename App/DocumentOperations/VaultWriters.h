@@ -38,7 +38,7 @@ class VaultWriters {
   void end(const Ticket& ticket);
 
   std::int64_t erasure() const;
-  // "tessary is still <first what in ascending order>. Wait for it to finish,
+  // "Tessary is still <first what in ascending order>. Wait for it to finish,
   // then try again.", or none when nothing is in flight.
   std::optional<std::string> busyMessage() const;
   // The descriptions in flight, ascending.

@@ -14,17 +14,17 @@ using Stage = MeetingJob::Stage;
 namespace {
 
 constexpr const char* kWhileRecordingWithAudio =
-    "tessary closed while this meeting was recording. The audio captured up to then is saved — rebuild the "
+    "Tessary closed while this meeting was recording. The audio captured up to then is saved — rebuild the "
     "meeting from it.";
 constexpr const char* kWhileRecordingNoAudio =
-    "tessary closed while this meeting was recording, and no audio from it was saved.";
+    "Tessary closed while this meeting was recording, and no audio from it was saved.";
 constexpr const char* kBeforeProcessedWithAudio =
-    "tessary closed before this meeting finished processing. The recording is saved — rebuild the meeting from "
+    "Tessary closed before this meeting finished processing. The recording is saved — rebuild the meeting from "
     "it.";
 constexpr const char* kBeforeProcessedNoAudio =
-    "tessary closed before this meeting finished processing, and there is no recording to rebuild it from.";
+    "Tessary closed before this meeting finished processing, and there is no recording to rebuild it from.";
 constexpr const char* kTranscriptKept =
-    "tessary closed before this step finished. Your transcript is saved — retry this step.";
+    "Tessary closed before this step finished. Your transcript is saved — retry this step.";
 
 void failWhileRecording(MeetingJob& job, FailedStage at, bool hasAudio) {
   job.fail(at, hasAudio ? kWhileRecordingWithAudio : kWhileRecordingNoAudio,

@@ -122,7 +122,7 @@ TEST(DocumentOperationsGuard, ModelSpeakerWrappersTakeATicketAndShowTheirStatus)
     return SpeakerMutation::committed(1);
   }, status);
   EXPECT_EQ(done, SpeakerMutation::committed(1));
-  EXPECT_EQ(busyDuringBody, "tessary is still reassigning a line. Wait for it to finish, then try again.");
+  EXPECT_EQ(busyDuringBody, "Tessary is still reassigning a line. Wait for it to finish, then try again.");
   EXPECT_EQ(shown, (std::vector<std::optional<std::string>>{"Reassigning a line", std::nullopt}));
   EXPECT_EQ(VaultWriters::shared().busyMessage(), std::nullopt);
   EXPECT_EQ(DocumentOperations::shared().conflict(Kind::edit, "doc-t"), std::nullopt);

@@ -17,17 +17,17 @@ TEST(VaultClaim, BusyReasonsInOrder) {
 
   auto reformat = writers.begin("saving a reformatted dictation");
   auto dictation = writers.begin("saving your dictation");
-  EXPECT_EQ(vaultBusyReason(), "tessary is still saving a reformatted dictation. Wait for it to finish, then try again.");
+  EXPECT_EQ(vaultBusyReason(), "Tessary is still saving a reformatted dictation. Wait for it to finish, then try again.");
 
   struct Case {
     Holder holder;
     std::string reason;
   };
   for (const auto& [holder, reason] : std::vector<Case>{
-           {Holder::exporting, "tessary is exporting all your data — finish or cancel that first."},
-           {Holder::deletingAllData, "tessary is deleting all your data — wait for that to finish."},
-           {Holder::inAppMic, "tessary is listening right now (Dictation in a text field). Finish that, then try again."},
-           {Holder::external, "tessary is still capturing or finishing a recording. Wait for it to finish, then try again."}}) {
+           {Holder::exporting, "Tessary is exporting all your data — finish or cancel that first."},
+           {Holder::deletingAllData, "Tessary is deleting all your data — wait for that to finish."},
+           {Holder::inAppMic, "Tessary is listening right now (Dictation in a text field). Finish that, then try again."},
+           {Holder::external, "Tessary is still capturing or finishing a recording. Wait for it to finish, then try again."}}) {
     auto token = owner.acquire(holder);
     ASSERT_TRUE(token);
     EXPECT_EQ(vaultBusyReason(), reason);  // also while writes are in flight
@@ -39,7 +39,7 @@ TEST(VaultClaim, BusyReasonsInOrder) {
   handles.captureBusy = [] { return true; };
   installAppHandles(handles);
   EXPECT_EQ(vaultBusyReason(),
-            "tessary is still capturing or finishing a recording. Wait for it to finish, then try again.");
+            "Tessary is still capturing or finishing a recording. Wait for it to finish, then try again.");
   installAppHandles({});
 
   EXPECT_FALSE(claimVault(Holder::deletingAllData).granted());
@@ -48,7 +48,7 @@ TEST(VaultClaim, BusyReasonsInOrder) {
   auto claim = claimVault(Holder::deletingAllData);
   ASSERT_TRUE(claim.granted());
   EXPECT_FALSE(writers.begin("saving your dictation"));
-  EXPECT_EQ(vaultBusyReason(), "tessary is deleting all your data — wait for that to finish.");
+  EXPECT_EQ(vaultBusyReason(), "Tessary is deleting all your data — wait for that to finish.");
   owner.release(*claim.token);
   EXPECT_EQ(vaultBusyReason(), std::nullopt);
 }

@@ -35,10 +35,10 @@ TEST_F(VaultWritersTest, BusyMessageNamesTheFirstWriterInAscendingOrder) {
   auto rebuild = writers.begin("rebuilding an interrupted recording");
   ASSERT_TRUE(dictation && rebuild);
   EXPECT_EQ(writers.busyMessage(),
-            "tessary is still rebuilding an interrupted recording. Wait for it to finish, then try again.");
+            "Tessary is still rebuilding an interrupted recording. Wait for it to finish, then try again.");
   writers.end(*rebuild);
   writers.end(*rebuild);  // twice: the other ticket stays
-  EXPECT_EQ(writers.busyMessage(), "tessary is still saving your dictation. Wait for it to finish, then try again.");
+  EXPECT_EQ(writers.busyMessage(), "Tessary is still saving your dictation. Wait for it to finish, then try again.");
   writers.end(*dictation);
   EXPECT_EQ(writers.busyMessage(), std::nullopt);
 }
@@ -77,7 +77,7 @@ TEST_F(VaultWritersTest, LibraryClaimAndTicketsExcludeEachOther) {
     return std::nullopt;
   });
   EXPECT_FALSE(acquired);
-  EXPECT_EQ(refusal, "tessary is still saving a reformatted dictation. Wait for it to finish, then try again.");
+  EXPECT_EQ(refusal, "Tessary is still saving a reformatted dictation. Wait for it to finish, then try again.");
 
   writers.end(*ticket);
   refusal = writers.claimLibrary([&]() -> std::optional<std::string> {

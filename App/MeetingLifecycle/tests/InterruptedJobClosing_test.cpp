@@ -16,14 +16,14 @@ using R = MeetingJob::Recovery;
 using Stage = MeetingJob::Stage;
 
 const std::string T1 =
-    "tessary closed while this meeting was recording. The audio captured up to then is saved — rebuild the "
+    "Tessary closed while this meeting was recording. The audio captured up to then is saved — rebuild the "
     "meeting from it.";
-const std::string T2 = "tessary closed while this meeting was recording, and no audio from it was saved.";
+const std::string T2 = "Tessary closed while this meeting was recording, and no audio from it was saved.";
 const std::string T3 =
-    "tessary closed before this meeting finished processing. The recording is saved — rebuild the meeting from it.";
+    "Tessary closed before this meeting finished processing. The recording is saved — rebuild the meeting from it.";
 const std::string T4 =
-    "tessary closed before this meeting finished processing, and there is no recording to rebuild it from.";
-const std::string T5 = "tessary closed before this step finished. Your transcript is saved — retry this step.";
+    "Tessary closed before this meeting finished processing, and there is no recording to rebuild it from.";
+const std::string T5 = "Tessary closed before this step finished. Your transcript is saved — retry this step.";
 
 TEST(InterruptedJobClosing, EachStageClosesWithWhatWasKept) {
   struct Row {

@@ -14,12 +14,8 @@ std::string bytesOf(const fs::path& p) {
   return files::readFile(p);
 }
 
-// The refusal sentences come from the document operations' claim; the
-// product name opens them.
-std::string sentence(std::optional<std::string> text) {
-  if (text && !text->empty()) (*text)[0] = char(std::toupper((unsigned char)(*text)[0]));
-  return text.value_or("");
-}
+// The refusal sentences come from the document operations' claim.
+std::string sentence(std::optional<std::string> text) { return text.value_or(""); }
 
 class DeleteAll : public ModelFixture {
  protected:

@@ -6,7 +6,7 @@
 namespace tessary::design {
 
 std::string_view symbolFile(std::string_view symbolName) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kFiles = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kFiles = {{
       {"mic", "devices/audio-input-microphone-symbolic.svg"},
       {"mic.fill", "devices/audio-input-microphone-symbolic.svg"},
       {"person.2", "legacy/system-users-symbolic.svg"},
@@ -24,6 +24,23 @@ std::string_view symbolFile(std::string_view symbolName) {
       {"hourglass", "status/content-loading-symbolic.svg"},
       {"lock", "status/system-lock-screen-symbolic.svg"},
       {"person.crop.circle", "status/avatar-default-symbolic.svg"},
+      {"lock.fill", "status/system-lock-screen-symbolic.svg"},
+      {"xmark", "ui/window-close-symbolic.svg"},
+      {"chevron.down", "ui/pan-down-symbolic.svg"},
+      {"chevron.up", "ui/pan-up-symbolic.svg"},
+      {"wand.and.stars", "actions/edit-find-replace-symbolic.svg"},
+      {"brain", "categories/applications-science-symbolic.svg"},
+      {"dot.radiowaves.left.and.right", "status/network-wireless-signal-excellent-symbolic.svg"},
+      {"exclamationmark.triangle", "status/dialog-warning-symbolic.svg"},
+      {"checkmark.circle.fill", "emblems/emblem-ok-symbolic.svg"},
+      {"text.insert", "actions/insert-text-symbolic.svg"},
+      {"doc.on.clipboard", "actions/edit-paste-symbolic.svg"},
+      {"doc.on.doc", "actions/edit-copy-symbolic.svg"},
+      {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg"},
+      {"arrow.turn.down.right", "actions/go-jump-symbolic.svg"},
+      {"waveform.badge.mic", "status/microphone-sensitivity-high-symbolic.svg"},
+      {"phone", "actions/call-start-symbolic.svg"},
+      {"sparkle", "status/starred-symbolic.svg"},
   }};
   for (const auto& [name, file] : kFiles) {
     if (name == symbolName) return file;

@@ -27,18 +27,26 @@ std::filesystem::path fileArgumentPath(const std::string& word) {
   return std::filesystem::absolute(expandingTilde(word)).lexically_normal();
 }
 
-void runMeetingFile(const Arguments& arguments, const HeadlessServices& services) {
-  const auto word = optionValue("--meeting-file", arguments);
+std::optional<std::filesystem::path> existingFileArgument(std::string_view option, const std::string& usage,
+                                                          const Arguments& arguments) {
+  const auto word = optionValue(option, arguments);
   if (!word) {
-    writeErr("usage: --meeting-file <audio>\n");
-    return;
+    writeErr(usage);
+    return std::nullopt;
   }
-  const std::filesystem::path path = fileArgumentPath(*word);
+  std::filesystem::path path = fileArgumentPath(*word);
   std::error_code missing;
   if (!std::filesystem::exists(path, missing)) {
     writeErr("file not found: " + path.string() + "\n");
-    return;
+    return std::nullopt;
   }
+  return path;
+}
+
+void runMeetingFile(const Arguments& arguments, const HeadlessServices& services) {
+  const auto found = existingFileArgument("--meeting-file", "usage: --meeting-file <audio>\n", arguments);
+  if (!found) return;
+  const std::filesystem::path& path = *found;
   writeErr("▸ Meeting: decode → on-device STT → meeting doc → Gemma summary…\n");
 
   PCMBuffer buffer;

@@ -3,6 +3,11 @@
 // and recording, search index, summary).
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "App/DiagnosticCommands/Dispatch/VerbHandlers.h"
 #include "App/DiagnosticCommands/Verbs/HeadlessServices.h"
 
@@ -13,5 +18,10 @@ void runMeetingFile(const Arguments& arguments, const HeadlessServices& services
 // The path as typed, with a leading tilde expanded and a relative path taken
 // from the current folder.
 std::filesystem::path fileArgumentPath(const std::string& word);
+
+// The file named by `option`, when it is given and exists; otherwise writes
+// `usage` or "file not found: …" to standard error and returns none.
+std::optional<std::filesystem::path> existingFileArgument(std::string_view option, const std::string& usage,
+                                                          const Arguments& arguments);
 
 }  // namespace tessary::headless

@@ -17,17 +17,9 @@ std::string speechEngineLabel(const std::string& engineKey) {
 }
 
 void runTranscribeVerb(const Arguments& arguments, const HeadlessServices& services) {
-  const auto word = optionValue("--transcribe", arguments);
-  if (!word) {
-    writeErr("usage: Tessary --transcribe <audiofile>\n");
-    return;
-  }
-  const std::filesystem::path path = fileArgumentPath(*word);
-  std::error_code missing;
-  if (!std::filesystem::exists(path, missing)) {
-    writeErr("file not found: " + path.string() + "\n");
-    return;
-  }
+  const auto found = existingFileArgument("--transcribe", "usage: Tessary --transcribe <audiofile>\n", arguments);
+  if (!found) return;
+  const std::filesystem::path& path = *found;
   const auto language = optionValue("--lang", arguments);
   const std::string engine = text::lowercased(optionValue("--engine", arguments).value_or("apple"));
   writeErr("▸ Decoding + transcribing " + path.filename().string() + " on-device (" + speechEngineLabel(engine) + ")" +

@@ -1,6 +1,3 @@
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-
 #include <chrono>
 
 #include "App/Memory/AskerName.h"
@@ -41,15 +38,7 @@ std::string documentTitle(IndexDatabase& index, const std::string& documentID, s
   return cache[documentID] = doc ? doc->title : "Document";
 }
 
-std::string fullDate(Date date) {
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, icu::Locale::getDefault()));
-  if (!format) return {};
-  icu::UnicodeString text;
-  format->format(date.unixSeconds() * 1000.0, text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
+std::string fullDate(Date date) { return text::localizedDate(date.unixSeconds(), text::DateStyle::full); }
 
 AskAnswer ask(const AskSources& sources, const std::string& question, const std::vector<ConversationTurn>& history,
               const AskScope& scope) {

@@ -1,7 +1,5 @@
 #include "App/Memory/Summaries.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
 
 #include <fstream>
 #include <iterator>
@@ -31,15 +29,6 @@ std::optional<std::string> latestSummary(IndexDatabase& index, const DocumentID&
   return std::nullopt;
 }
 
-std::string mediumDate(Date date) {
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
-  if (!format) return {};
-  icu::UnicodeString text;
-  format->format(date.unixSeconds() * 1000.0, text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
+std::string mediumDate(Date date) { return text::localizedDate(date.unixSeconds(), text::DateStyle::medium); }
 
 }  // namespace tessary::memory

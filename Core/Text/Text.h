@@ -80,4 +80,13 @@ std::weak_ordering localizedCompare(std::string_view a, std::string_view b);
 // As `localizedCompare`, ignoring letter case (accents still count).
 std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
 
+// --- Dates -----------------------------------------------------------------
+
+enum class DateStyle { medium, full };
+
+// The day of `unixSeconds` in the user's locale and time zone, in ICU's date
+// style ("Dec 17, 2026"; "Thursday, December 17, 2026"); empty when ICU has no
+// formatter for the locale.
+std::string localizedDate(double unixSeconds, DateStyle style);
+
 }  // namespace tessary::text

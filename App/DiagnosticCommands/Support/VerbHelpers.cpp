@@ -50,16 +50,7 @@ std::string visibleScalars(std::string_view text) {
 }
 
 DateFormatting mediumDateFormatter() {
-  std::shared_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
-  return [format](Date date) {
-    if (!format) return std::string();
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(date.unixSeconds() * 1000.0), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-  };
+  return [](Date date) { return text::localizedDate(date.unixSeconds(), text::DateStyle::medium); };
 }
 
 std::string nodeLine(const Node& node, const DateFormatting& formatDate) {

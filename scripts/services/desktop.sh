@@ -35,18 +35,35 @@ tessary_desktop_start() {
   export DISPLAY=":$display"
   export QT_QPA_PLATFORM=xcb
 
-  if [ ! -S "$runtime/bus" ]; then
-    dbus-daemon --session --fork --nopidfile --address="unix:path=$runtime/bus" >/dev/null 2>&1 ||
+  # A socket left by a bus that has since gone (a reused /tmp) refuses
+  # connections: ask the bus itself rather than trusting the file.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+  if ! tessary_bus_answers org.freedesktop.DBus; then
+    rm -f "$runtime/bus"
+    dbus-daemon --session --fork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >/dev/null 2>&1 ||
       echo "desktop.sh: the D-Bus session bus did not start" >&2
   fi
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
 
   # The accessibility bus registers itself on the session bus.
-  if [ -x /usr/libexec/at-spi-bus-launcher ] && ! pgrep -f "at-spi-bus-launcher.*$runtime" >/dev/null 2>&1; then
+  if [ -x /usr/libexec/at-spi-bus-launcher ] && ! tessary_bus_answers org.a11y.Bus; then
     (cd / && exec -a "at-spi-bus-launcher $runtime" /usr/libexec/at-spi-bus-launcher --launch-immediately \
       >"$runtime/atspi.log" 2>&1 &)
+    # Tests may ask for it at once: wait until it has taken its name.
+    local attempt
+    for attempt in $(seq 1 50); do
+      tessary_bus_answers org.a11y.Bus && break
+      sleep 0.1
+    done
+    tessary_bus_answers org.a11y.Bus ||
+      echo "desktop.sh: the accessibility bus did not start (log: $runtime/atspi.log)" >&2
   fi
 }
 
+# True when `name` is owned on the session bus (no activation is attempted).
+tessary_bus_answers() {
+  dbus-send --session --print-reply --reply-timeout=1000 --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q "boolean true"
+}
+
 tessary_desktop_start || echo "desktop.sh: setting up the test desktop failed" >&2
-unset -f tessary_desktop_start
+unset -f tessary_desktop_start tessary_bus_answers

@@ -1,14 +1,20 @@
 #include "App/ContentServices/LiveAudioDecoder.h"
 
-#include "Capture/Decoding/FileDecoding.h"
+#include "Core/Runtime/Cancellation.h"
 
 namespace tessary {
 
 PCMBuffer LiveAudioDecoder::decodeFile(const std::filesystem::path& url) {
+  AudioBlockReader reader(url, 1.0);
   PCMBuffer buffer{{}, AudioFormat::pcm16kMono()};
-  AudioPCM::streamFile(url, 1.0, [&](PCMChunk chunk) {
-    buffer.samples.insert(buffer.samples.end(), chunk.samples.begin(), chunk.samples.end());
-  });
+  // One reservation for the whole file, so a long recording does not regrow.
+  if (const std::int64_t expected = reader.expectedSamples(); expected > 0) {
+    buffer.samples.reserve(static_cast<std::size_t>(expected));
+  }
+  while (auto block = reader.next()) {
+    checkCancellation();
+    buffer.samples.insert(buffer.samples.end(), block->samples.begin(), block->samples.end());
+  }
   return buffer;
 }
 

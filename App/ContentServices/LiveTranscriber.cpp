@@ -6,16 +6,8 @@
 
 namespace tessary {
 
-std::vector<Segment> LiveTranscriber::transcribeBatch(const PCMBuffer& buffer, const DocumentID& documentID,
-                                                      const std::optional<Language>& lang) {
-  std::optional<LanguageHint> hint;
-  if (lang) hint = LanguageHint{lang};
-  return engine_->transcribeBatch(buffer, documentID, hint);
-}
-
-SegmentStream LiveTranscriber::transcribeStream(ChunkStream chunks, const DocumentID& documentID) {
+SegmentStream finalSegments(PartialSegmentStream partials, const DocumentID& documentID) {
   auto output = Channel<Segment>::make();
-  PartialSegmentStream partials = engine_->transcribeStream(std::move(chunks));
   Task<void> relay = spawnThread([output, partials, documentID] {
     std::int64_t index = 0;
     try {
@@ -44,6 +36,21 @@ SegmentStream LiveTranscriber::transcribeStream(ChunkStream chunks, const Docume
     }
   });
   return output;
+}
+
+std::vector<Segment> LiveTranscriber::transcribeBatch(const PCMBuffer& buffer, const DocumentID& documentID,
+                                                      const std::optional<Language>& lang) {
+  std::optional<LanguageHint> hint;
+  if (lang) hint = LanguageHint{lang};
+  return engine_->transcribeBatch(buffer, documentID, hint);
+}
+
+SegmentStream LiveTranscriber::transcribeStream(ChunkStream chunks, const DocumentID& documentID) {
+  return finalSegments(engine_->transcribeStream(std::move(chunks)), documentID);
+}
+
+SegmentStream LiveGemmaTranscriber::transcribeStream(ChunkStream, const DocumentID&) {
+  return failedChannel<Segment>(std::make_exception_ptr(TessaryError::unsupported(kGemmaStreamingUnsupported)));
 }
 
 }  // namespace tessary

@@ -1,5 +1,8 @@
-// A speech engine of the transcription module behind the pipeline's
+// The speech engines of the transcription module behind the pipeline's
 // transcription port. Streams hand on only the final texts, one segment each.
+// `LiveTranscriber` drives any engine (the system recogniser by default),
+// `LiveNemotronTranscriber` the engines routed by language, and
+// `LiveGemmaTranscriber` Gemma's audio input, which has no stream.
 #pragma once
 
 #include <memory>
@@ -9,7 +12,10 @@
 
 namespace tessary {
 
-class LiveTranscriber final : public SpeechTranscribing {
+// The final partial results of `partials` as numbered segments of `documentID`.
+SegmentStream finalSegments(PartialSegmentStream partials, const DocumentID& documentID);
+
+class LiveTranscriber : public SpeechTranscribing {
  public:
   explicit LiveTranscriber(std::shared_ptr<Transcriber> engine) : engine_(std::move(engine)) {}
 
@@ -22,5 +28,22 @@ class LiveTranscriber final : public SpeechTranscribing {
  private:
   std::shared_ptr<Transcriber> engine_;
 };
+
+// Over the routed engine; its stream lets the router choose the language.
+class LiveNemotronTranscriber final : public LiveTranscriber {
+ public:
+  using LiveTranscriber::LiveTranscriber;
+};
+
+class LiveGemmaTranscriber final : public LiveTranscriber {
+ public:
+  using LiveTranscriber::LiveTranscriber;
+
+  // Fails on the first read; the chunks are never read.
+  SegmentStream transcribeStream(ChunkStream chunks, const DocumentID& documentID) override;
+};
+
+inline constexpr const char* kGemmaStreamingUnsupported =
+    "Gemma audio streaming unsupported \u2014 use the built-in speech recogniser for live captions.";
 
 }  // namespace tessary

@@ -65,5 +65,39 @@ TEST(LiveTranscriberTest, StreamsOnlyFinalTextsAsNumberedSegments) {
   EXPECT_THROW(failing->next(), std::runtime_error);
 }
 
+TEST(LiveTranscriberTest, FinalEmptyTextsStayAndEachSegmentGetsItsOwnId) {
+  auto engine = std::make_shared<ScriptedEngine>();
+  engine->partials = {{"", true, {}, {}}, {"a", true, {}, {}}, {"b", true, {}, {}}};
+  auto segments = LiveNemotronTranscriber(engine).transcribeStream(Channel<PCMChunk>::make(), DocumentID("d"));
+  std::vector<Segment> received;
+  while (auto segment = segments->next()) received.push_back(*segment);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].text, "");
+  EXPECT_FALSE(received[0].tsStart.has_value());
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].idx, static_cast<std::int64_t>(i));
+    EXPECT_EQ(received[i].id.rawValue().size(), 40u);
+    EXPECT_EQ(received[i].id.rawValue().rfind("seg_", 0), 0u);
+  }
+  EXPECT_NE(received[0].id, received[1].id);
+  EXPECT_NE(received[1].id, received[2].id);
+}
+
+TEST(LiveTranscriberTest, GemmaStreamFailsOnFirstReadWithoutReadingChunks) {
+  auto engine = std::make_shared<ScriptedEngine>();
+  auto chunks = Channel<PCMChunk>::make();
+  chunks->send(PCMChunk{});
+  auto segments = LiveGemmaTranscriber(engine).transcribeStream(chunks, DocumentID("d"));
+  try {
+    segments->next();
+    FAIL() << "expected the stream to fail";
+  } catch (const TessaryError& error) {
+    EXPECT_EQ(error.kind(), TessaryError::Case::unsupported);
+    EXPECT_EQ(error.message(),
+              "Gemma audio streaming unsupported \u2014 use the built-in speech recogniser for live captions.");
+  }
+  EXPECT_FALSE(chunks->isTerminated());
+}
+
 }  // namespace
 }  // namespace tessary

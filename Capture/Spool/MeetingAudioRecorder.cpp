@@ -177,15 +177,19 @@ void MeetingAudioRecorder::flush(State& state, ChunkSource channel) {
 }
 
 void MeetingAudioRecorder::lossesChanged(State& state) {
-  if (!syncer_) return storeLosses(state.losses);
+  ++state.lossesVersion;
+  if (!syncer_) return storeLosses(state.losses, state.lossesVersion);
   // Stored by the syncer, so the capture thread never waits for it.
   state.lossesUnstored = true;
   syncer_->poke();
 }
 
-void MeetingAudioRecorder::storeLosses(const ChannelLosses& losses) const {
+void MeetingAudioRecorder::storeLosses(const ChannelLosses& losses, std::int64_t version) {
+  const std::lock_guard lock(lossesStoreMutex_);
+  if (version <= storedLossesVersion_) return;
   try {
     spool::writeLosses(sessionFolder(), losses, currentWriteFaultHook());
+    storedLossesVersion_ = version;
   } catch (const std::exception& error) {
     log::line("MeetingAudioRecorder",
               "session " + session_.id + ": cannot keep the tally of lost audio: " + error.what());
@@ -197,7 +201,10 @@ std::optional<MeetingAudioRecorder::SyncWork> MeetingAudioRecorder::takeSyncWork
                                    [](const auto& entry) { return entry.second > 0; });
   if (!written && !state.folderUnsynced && !state.lossesUnstored) return std::nullopt;
   SyncWork work;
-  if (std::exchange(state.lossesUnstored, false)) work.losses = state.losses;
+  if (std::exchange(state.lossesUnstored, false)) {
+    work.losses = state.losses;
+    work.lossesVersion = state.lossesVersion;
+  }
   for (const auto& [channel, file] : state.handles) {
     if (const int fd = file.duplicateDescriptor(); fd >= 0) work.descriptors.push_back(fd);
   }
@@ -207,7 +214,7 @@ std::optional<MeetingAudioRecorder::SyncWork> MeetingAudioRecorder::takeSyncWork
 }
 
 void MeetingAudioRecorder::runSync(const SyncWork& work) {
-  if (work.losses) storeLosses(*work.losses);
+  if (work.losses) storeLosses(*work.losses, work.lossesVersion);
   for (const int fd : work.descriptors) {
     if (const auto failure = syncData(fd)) {
       log::line("MeetingAudioRecorder", "session " + session_.id + ": cannot flush to storage: " + *failure);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -184,6 +185,9 @@ class MeetingAudioRecorder {
     bool folderUnsynced = false;
     // The tally of lost audio changed since "dropped.json" was written.
     bool lossesUnstored = false;
+    // Raised at each change of the tally, so an older copy is never stored
+    // over a newer one (the syncer writes outside the lock).
+    std::int64_t lossesVersion = 0;
   };
 
   struct FailureNotice {
@@ -200,7 +204,8 @@ class MeetingAudioRecorder {
   // Keeps the tally of lost audio in "dropped.json": through the syncer when
   // there is one, else at once.
   void lossesChanged(State& state);
-  void storeLosses(const ChannelLosses& losses) const;
+  // Writes the tally unless a newer version is already stored.
+  void storeLosses(const ChannelLosses& losses, std::int64_t version);
   // Flushing what was written to the storage device: the duplicated
   // descriptors of the open files, whether the folder changed, and the tally
   // of lost audio to store first.
@@ -208,6 +213,7 @@ class MeetingAudioRecorder {
     std::vector<int> descriptors;
     bool folder = false;
     std::optional<ChannelLosses> losses;
+    std::int64_t lossesVersion = 0;
   };
   static std::optional<SyncWork> takeSyncWork(State& state);
   // Syncs and closes the descriptors.
@@ -221,6 +227,8 @@ class MeetingAudioRecorder {
   Session session_;
   std::int64_t syncEverySamples_ = 0;
   std::atomic<std::int64_t> completedSyncs_{0};
+  std::mutex lossesStoreMutex_;
+  std::int64_t storedLossesVersion_ = 0;
   Serialized<State> state_;
   // Last: stopped before the state it syncs goes away.
   std::unique_ptr<SpoolSyncer> syncer_;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <atomic>
+#include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "Capture/Spool/MeetingAudioRecorder.h"
 #include "Core/Json/Coding.h"
@@ -26,15 +30,19 @@ constexpr int kSecond = 16000;
 const std::string kDiskFull = "No space left on device";
 
 // Fails the chosen writes of each file, counting that file's writes from 1,
-// as a full disk would.
+// as a full disk would. The recorder's syncer thread calls it too.
 class FailingWrites {
  public:
   // Writes number `from` and on fail; up to `to` when given.
-  void fail(const fs::path& file, int from, int to = 1 << 30) { plans_[file] = {from, to}; }
+  void fail(const fs::path& file, int from, int to = 1 << 30) {
+    const std::lock_guard lock(mutex_);
+    plans_[file] = {from, to};
+  }
 
   files::FaultHook hook() {
     return [this](std::string_view step, const fs::path& file) {
       if (step != "write") return;
+      const std::lock_guard lock(mutex_);
       const int count = ++counts_[file];
       const auto plan = plans_.find(file);
       if (plan != plans_.end() && count >= plan->second.first && count < plan->second.second) {
@@ -45,6 +53,7 @@ class FailingWrites {
   }
 
  private:
+  std::mutex mutex_;
   std::map<fs::path, std::pair<int, int>> plans_;
   std::map<fs::path, int> counts_;
 };
@@ -155,6 +164,39 @@ TEST_F(SpoolWriteFaultTest, ARecoveredSessionStillTellsWhatItLost) {
       MeetingAudioRecorder::finalizeInterrupted(neverWritten, root(), wavPerChannel(), std::nullopt);
   EXPECT_TRUE(nothing.empty);
   EXPECT_DOUBLE_EQ(nothing.dropped.at(ChunkSource::you).seconds, 2.0);
+}
+
+TEST_F(SpoolWriteFaultTest, ASlowTallyWriteNeverLandsOverANewerOne) {
+  std::promise<void> firstTallyWriteStarted;
+  std::atomic<bool> slowWriteTaken = false;
+  fs::path tallyFile;
+  {
+    auto recorder = makeRecorder("slow-tally");
+    tallyFile = root() / "slow-tally" / "dropped.json";
+    const fs::path channel = recorder->channelURL(ChunkSource::you);
+    // Every channel write fails; the first write of the tally (from the
+    // syncer thread) is slow, so the second loss is stored while it waits.
+    MeetingAudioRecorder::setWriteFaultHook([&](std::string_view step, const fs::path& file) {
+      if (step != "write") return;
+      if (file == channel) {
+        throw fs::filesystem_error("cannot write the channel file", file,
+                                   std::error_code(ENOSPC, std::generic_category()));
+      }
+      if (file.filename() == "dropped.json" && !slowWriteTaken.exchange(true)) {
+        firstTallyWriteStarted.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    recorder->append(ramp(kSecond, 0.1f), ChunkSource::you);
+    firstTallyWriteStarted.get_future().wait_for(std::chrono::seconds(10));
+    recorder->append(ramp(kSecond, 0.1f), ChunkSource::you);
+    recorder->closeWithoutFinalizing();
+  }
+  MeetingAudioRecorder::setWriteFaultHook({});
+  const auto losses = spool::readLosses(tallyFile.parent_path());
+  ASSERT_TRUE(losses.contains(ChunkSource::you));
+  EXPECT_EQ(losses.at(ChunkSource::you).samples, 2 * kSecond);
+  EXPECT_EQ(losses.at(ChunkSource::you).writes, 2);
 }
 
 TEST_F(SpoolWriteFaultTest, AFolderLeftEmptyByAFailedDescriptorIsRemoved) {

@@ -49,16 +49,19 @@ class PersonError : public std::exception {
   std::string description_;
 };
 
-// The one failure `applyExtraction` raises of its own: the test failpoint
-// right after the plan's deletions.
+// The failures `applyExtraction` raises of its own: the test failpoint right
+// after the plan's deletions, and a graph changed since the plan's reads.
 class ExtractionError : public std::exception {
  public:
-  enum class Case { testFailpoint };
+  enum class Case { testFailpoint, graphChanged };
 
   static ExtractionError testFailpoint() { return ExtractionError(Case::testFailpoint); }
+  static ExtractionError graphChanged() { return ExtractionError(Case::graphChanged); }
 
   Case kind() const noexcept { return case_; }
-  const char* what() const noexcept override { return "testFailpoint"; }
+  const char* what() const noexcept override {
+    return case_ == Case::testFailpoint ? "testFailpoint" : "graphChanged";
+  }
 
   friend bool operator==(const ExtractionError& a, const ExtractionError& b) { return a.case_ == b.case_; }
 

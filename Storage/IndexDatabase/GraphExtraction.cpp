@@ -5,10 +5,34 @@
 
 namespace tessary {
 
-void IndexDatabase::applyExtraction(const ExtractionPlan& plan,
-                                    const std::optional<SourceSnapshot>& ifCurrent, bool failAfterDeletes) {
+namespace {
+
+std::int64_t storedGraphRevision(sqlite::Connection& db) {
+  sqlite::Statement statement = db.prepare("SELECT value FROM graph_revision WHERE id = 1");
+  return statement.step() ? statement.int64(0).value_or(0) : 0;
+}
+
+}  // namespace
+
+std::int64_t IndexDatabase::graphRevision() {
+  return read([](sqlite::Connection& db) { return storedGraphRevision(db); });
+}
+
+void IndexDatabase::applyExtraction(const ExtractionPlan& plan, const std::optional<SourceSnapshot>& ifCurrent,
+                                    bool failAfterDeletes) {
+  applyExtraction(plan, ifCurrent, failAfterDeletes, std::nullopt);
+}
+
+void IndexDatabase::applyExtraction(const ExtractionPlan& plan, const std::optional<SourceSnapshot>& ifCurrent,
+                                    std::int64_t ifGraphRevision) {
+  applyExtraction(plan, ifCurrent, false, ifGraphRevision);
+}
+
+void IndexDatabase::applyExtraction(const ExtractionPlan& plan, const std::optional<SourceSnapshot>& ifCurrent,
+                                    bool failAfterDeletes, std::optional<std::int64_t> ifGraphRevision) {
   write([&](sqlite::Connection& db) {
     if (ifCurrent) requireCurrent(db, *ifCurrent);
+    if (ifGraphRevision && storedGraphRevision(db) != *ifGraphRevision) throw ExtractionError::graphChanged();
 
     for (const NodeID& id : plan.nodeIDsToDelete) {
       db.run("DELETE FROM nodes WHERE id=?", id);

@@ -327,6 +327,12 @@ class IndexDatabase {
   void applyExtraction(const ExtractionPlan& plan,
                        const std::optional<SourceSnapshot>& ifCurrent = std::nullopt,
                        bool failAfterDeletes = false);
+  // The same, refused with `ExtractionError::graphChanged` (nothing written)
+  // when any graph row changed since `graphRevision()` gave `ifGraphRevision`.
+  void applyExtraction(const ExtractionPlan& plan, const std::optional<SourceSnapshot>& ifCurrent,
+                       std::int64_t ifGraphRevision);
+  // Raised by every write of a node, edge or provenance row, in any process.
+  std::int64_t graphRevision();
   // --- end of graph operations ---
 
   // --- Retrieval rows and the chat store (chunks, document representations, turns, chats) ---
@@ -452,6 +458,9 @@ class IndexDatabase {
 
   // Runs the process-wide fault hook, when set, for `step`.
   void runFaultHook(std::string_view step) const;
+
+  void applyExtraction(const ExtractionPlan& plan, const std::optional<SourceSnapshot>& ifCurrent,
+                       bool failAfterDeletes, std::optional<std::int64_t> ifGraphRevision);
 
   // One write transaction (BEGIN IMMEDIATE): committed when `body` returns,
   // rolled back when it throws. With a step, the hook runs inside the

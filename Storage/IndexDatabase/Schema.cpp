@@ -110,7 +110,22 @@ CREATE TABLE IF NOT EXISTS chat_messages(
   created_at DOUBLE
 );
 CREATE INDEX IF NOT EXISTS chat_msg_thread ON chat_messages(thread_id, created_at);
+CREATE TABLE IF NOT EXISTS graph_revision(id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL);
+INSERT OR IGNORE INTO graph_revision(id, value) VALUES (1, 0);
 )sql";
+
+// Every change of a graph row, by any writer of the file, raises the graph
+// revision, so work planned over a read of the graph can tell it went stale.
+std::string graphRevisionTriggers() {
+  std::string script;
+  for (const char* table : {"nodes", "edges", "provenance"}) {
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+      script += std::string("CREATE TRIGGER IF NOT EXISTS graph_revision_") + table + "_" + event + " AFTER " +
+                event + " ON " + table + " BEGIN UPDATE graph_revision SET value = value + 1; END;\n";
+    }
+  }
+  return script;
+}
 
 struct AddedColumn {
   std::string_view name;
@@ -161,6 +176,7 @@ std::set<std::string, std::less<>> columnNames(sqlite::Connection& db, std::stri
 
 void IndexDatabase::ensureSchema(sqlite::Connection& db) {
   db.executeScript(kCreationBatch);
+  db.executeScript(graphRevisionTriggers());
   for (const Migration& migration : migrations()) {
     const auto present = columnNames(db, migration.table);
     for (const AddedColumn& column : migration.columns) {

@@ -2,6 +2,8 @@
 // transcript it was computed from is current.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GraphTestSupport.h"
 
 namespace tessary::testing {
@@ -136,6 +138,50 @@ TEST_F(GraphExtractionTest, DeletingANodeKeepsItsCitationsUnlessAskedAndCallsNoH
   EXPECT_EQ(rowCount("edges"), 0);
   EXPECT_EQ(rowCount("provenance WHERE id = 'p_a'"), 1);
   EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(GraphExtractionTest, EveryGraphWriteRaisesTheRevisionAndAStaleOneRefusesThePlan) {
+  // Each kind of write to each graph table, by the operations and by plain SQL.
+  const std::vector<std::function<void()>> writes = {
+      [&] { db().upsert(personNode("node_d", "Di")); },
+      [&] { db().mutateNode(NodeID("node_a"), [](Node& node) { node.label = "Anna"; }); },
+      [&] { db().upsert(edgeRecord("edge_x", "node_a", "node_b", EdgeType::mentions)); },
+      [&] { db().insert(citation("p_x", "node_b", "seg_3")); },
+      [&] { db().mergePeople(NodeID("node_a"), {NodeID("node_b")}); },
+      [&] { execute("DELETE FROM provenance WHERE id = 'p_f2'"); },
+      [&] { execute("DELETE FROM edges"); },
+      [&] { execute("DELETE FROM nodes WHERE id = 'node_f'"); },
+  };
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const std::int64_t before = db().graphRevision();
+    const auto rows = graphRows();
+    writes[i]();
+    EXPECT_GT(db().graphRevision(), before) << "write " << i;
+    EXPECT_EQ(errorOf<IndexDatabase::ExtractionError>(
+                  [&] { db().applyExtraction(fullPlan(), db().snapshot(DocumentID("doc_1")), before); }),
+              IndexDatabase::ExtractionError::graphChanged())
+        << "write " << i;
+    EXPECT_NE(graphRows(), rows) << "write " << i;
+  }
+
+  // Reads and writes elsewhere leave it alone; the current one lets the plan through.
+  const std::int64_t current = db().graphRevision();
+  db().upsert(makeDocument("doc_2"));
+  db().allNodes();
+  EXPECT_EQ(db().graphRevision(), current);
+  db().applyExtraction(fullPlan(), db().snapshot(DocumentID("doc_1")), current);
+  EXPECT_TRUE(storedNode("node_c"));
+  EXPECT_GT(db().graphRevision(), current);
+}
+
+TEST_F(GraphExtractionTest, TheRevisionSurvivesReopeningAndAStaleOneWritesNothing) {
+  const std::int64_t revision = db().graphRevision();
+  EXPECT_GT(revision, 0);  // the fixture's rows
+  EXPECT_EQ(IndexDatabase(dbPath()).graphRevision(), revision);
+  db().upsert(personNode("node_d", "Di"));
+  const auto rows = graphRows();
+  EXPECT_THROW(db().applyExtraction(fullPlan(), std::nullopt, revision), IndexDatabase::ExtractionError);
+  EXPECT_EQ(graphRows(), rows);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// The application in front: the X11 window manager's active window (or, with
+// no window manager, the window holding the input focus) and the process that
+// owns it. Under Wayland only X11 (XWayland) windows are seen.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tessary::platform::ax {
+
+struct FrontApplication {
+  int pid = 0;
+  std::string name;             // the application's own name, else its window class
+  std::string windowInstance;   // WM_CLASS instance name
+  std::string windowClass;      // WM_CLASS class name
+  std::string processName;      // /proc/<pid>/comm
+};
+
+// Nothing when no display answers or the front window names no process.
+std::optional<FrontApplication> frontApplication();
+
+}  // namespace tessary::platform::ax

@@ -1,0 +1,39 @@
+// Starts the test field program and talks to it over its standard streams.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary::platform::testing {
+
+class TestFieldProcess {
+ public:
+  // Starts the field with the given options; waits until it has the focus.
+  explicit TestFieldProcess(std::vector<std::string> options = {});
+  ~TestFieldProcess();
+  TestFieldProcess(const TestFieldProcess&) = delete;
+  TestFieldProcess& operator=(const TestFieldProcess&) = delete;
+
+  bool ready() const { return ready_; }
+  int pid() const { return pid_; }
+
+  // The field's own text, as the program sees it.
+  std::string text();
+  void setText(const std::string& text);
+  std::string clipboard();
+
+  static std::string percentEncoded(const std::string& text);
+
+ private:
+  std::optional<std::string> request(const std::string& line);
+  std::optional<std::string> readLine(int timeoutMs);
+
+  int pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string buffered_;
+  bool ready_ = false;
+};
+
+}  // namespace tessary::platform::testing

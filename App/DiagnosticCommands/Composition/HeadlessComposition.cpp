@@ -8,6 +8,8 @@
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
+#include "App/DiagnosticCommands/Verbs/ChatVerb.h"
+#include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
@@ -27,7 +29,13 @@
 #include "App/DocumentOperations/TitleComposition.h"
 #include "App/Shell/Rules/ModePreferences.h"
 #include "App/DocumentOperations/Wiring.h"
+#include "App/DocumentOperations/VaultWriters.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Memory/ContextualEmbedder.h"
+#include "App/Memory/EmbeddingProvider.h"
+#include "App/Memory/IndexCoordinator.h"
+#include "App/Memory/MemoryIndexer.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Inference/Router/EngineRouter.h"
@@ -75,10 +83,21 @@ std::shared_ptr<SpeakerOperations> makeSpeakerOperations() {
   return std::make_shared<SpeakerOperations>(docops::withDocumentOperations(std::move(services)));
 }
 
-// What the document operations reach through their handles. No memory indexer
-// exists yet, so indexing is left to the retry list's owner.
+std::int64_t erasureGeneration() { return docops::VaultWriters::shared().erasure(); }
+
+// The turn backfill over whatever index the process uses now.
+void backfillTurnIndex() {
+  const auto index = docops::AppStores::index();
+  const auto provider = memory::currentEmbeddingProvider();
+  memory::IndexCoordinator coordinator({*index, *provider, memory::ContextualEmbedder::shared()}, erasureGeneration);
+  memory::turns::backfill(coordinator);
+}
+
+// What the document operations reach through their handles: the memory
+// indexer and the shared engine.
 void installDocumentOperationHandles() {
   docops::AppHandles handles;
+  memory::installMemoryHandles(handles);
   handles.sharedGemmaEngine = [] { return std::shared_ptr<inference::LanguageEngine>(live::sharedGemmaEngine()); };
   docops::installAppHandles(std::move(handles));
 }
@@ -101,6 +120,9 @@ HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
   };
   services.indexDocument = [](const DocumentID& id) { docops::indexDocument(id); };
   services.now = now;
+  services.embedder = memory::currentEmbeddingProvider;
+  services.erasure = erasureGeneration;
+  services.backfillTurnIndex = backfillTurnIndex;
   services.languageModelOnDisk = [] {
     const auto& settings = live::sharedGemmaEngine()->settings();
     return inference::GemmaEngine::languageModelReadiness(settings.hubCacheRoot, settings.modelDirectory, std::nullopt)
@@ -125,6 +147,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.selfcheck = [services] { runSelfcheck(*services); };
   handlers.search = [services](const Value& query) { runSearch(query, *services); };
   handlers.facts = [services] { runFacts(*services); };
+  handlers.extract = [services](const Value& document) { runExtract(document, *services); };
+  handlers.ask = [services](const Value& question) { runAsk(question, *services); };
+  handlers.askContext = [services](const Value& question) { runAskContext(question, *services); };
+  handlers.chat = [services](const Arguments& arguments) { runChatVerb(arguments, *services); };
+  handlers.reindexMemory = [services](const Arguments& arguments) { runReindexMemoryVerb(arguments, *services); };
   handlers.meetingFile = [services](const Arguments& arguments) { runMeetingFile(arguments, *services); };
   handlers.contentAction = [services](const Value& document, const OutputKind& kind,
                                       const std::optional<Language>& language) {

@@ -194,7 +194,7 @@ const std::vector<Row>& rows() {
       TESSARY_NO_ARGUMENTS("--check-autoarm", checkAutoarm),
       TESSARY_NO_ARGUMENTS("--time-models", timeModels),
       TESSARY_OWN_VALUE("--delete-doc", deleteDoc),
-      TESSARY_NO_ARGUMENTS("--reindex-memory", reindexMemory),
+      TESSARY_WHOLE_LIST("--reindex-memory", reindexMemory),
       TESSARY_NO_ARGUMENTS("--check-fonts", checkFonts),
       TESSARY_OWN_VALUE("--decode-bench", decodeBench),
       TESSARY_OWN_VALUE("--diar-compare", diarCompare),

@@ -57,7 +57,8 @@ struct VerbHandlers {
   OwnValue renameSpeaker;
   NoArguments permcheck, checkAutoarm, timeModels;
   OwnValue deleteDoc;
-  NoArguments reindexMemory, checkFonts;
+  WholeList reindexMemory;  // reads "--force" from the list
+  NoArguments checkFonts;
   OwnValue decodeBench, diarCompare, diarOthersTest, summaryPrepTest;
   NoArguments reembedTurns;
   OwnValue cosineProbe, retrievalProbe;

@@ -3,10 +3,12 @@
 // scripted engine and a temporary library.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "App/ContentServices/ContentServices.h"
@@ -22,7 +24,18 @@ namespace tessary {
 class IndexDatabase;
 }
 
+namespace tessary::memory {
+class EmbeddingProvider;
+}
+
 namespace tessary::headless {
+
+// What one extraction of a recording into the graph wrote.
+struct MemoryExtraction {
+  std::vector<std::string> people;
+  std::int64_t newCommitments = 0;
+  std::int64_t owedEdges = 0;
+};
 
 struct HeadlessServices {
   // The process-wide index database and a document store over the library.
@@ -41,6 +54,15 @@ struct HeadlessServices {
   // Indexes a document for search now; its outcome stays with the indexer.
   std::function<void(const DocumentID&)> indexDocument;
   std::function<Date()> now;
+  // The embedding provider that retrieval embeds questions with.
+  std::function<std::shared_ptr<memory::EmbeddingProvider>()> embedder;
+  // The library's erase generation: grows whenever all data is deleted.
+  std::function<std::int64_t()> erasure;
+  // Mines a recording for people, commitments and facts into the graph;
+  // throws its failure. Absent: this build cannot extract.
+  std::function<MemoryExtraction(const DocumentID&)> extractMemory;
+  // Indexes every document missing from the turn index.
+  std::function<void()> backfillTurnIndex;
   // Whether the on-device Gemma model's files are on disk (nothing is loaded).
   std::function<bool()> languageModelOnDisk;
 

@@ -1,5 +1,7 @@
-// "--search" and "--facts": full-text search over transcript lines and the
-// knowledge graph's facts, read-only.
+// The memory verbs: "--extract" mines a recording into the knowledge graph;
+// "--ask" answers from memory with its sources; "--search" (full-text search
+// over transcript lines), "--facts" (the graph's facts) and "--ask-context"
+// (the grounding a question would get) only read.
 #pragma once
 
 #include "App/DiagnosticCommands/Dispatch/VerbHandlers.h"
@@ -8,6 +10,9 @@
 
 namespace tessary::headless {
 
+void runExtract(const Value& document, const HeadlessServices& services);
+void runAsk(const Value& question, const HeadlessServices& services);
+void runAskContext(const Value& question, const HeadlessServices& services);
 void runSearch(const Value& query, const HeadlessServices& services);
 void runFacts(const HeadlessServices& services, const DateFormatting& formatDate = mediumDateFormatter());
 

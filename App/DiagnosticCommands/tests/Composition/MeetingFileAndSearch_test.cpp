@@ -2,6 +2,8 @@
 // as a child over a throwaway library, speech made with espeak-ng.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <fstream>
 
 #include "Core/tests/TestSupport/SourcePath.h"
@@ -183,11 +185,22 @@ TEST(HeadlessVerbsAsRun, TranscribeExportAndDeleteAnMp3) {
 
 TEST(HeadlessVerbsAsRun, VerbsNotBuiltHereSaySo) {
   HeadlessRun run;
+  const auto clean = run.runScratch({"--clean", "hello"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(masked(clean.err, run.root()),
+            "▸ scratch vault: <tmp>/scratch\n✗ --clean is not available in this build.\n");
+  EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
+}
+
+TEST(HeadlessVerbsAsRun, ChatOnAnEmptyLibraryAnswersWithoutTheModelAndNamesItsThread) {
+  HeadlessRun run;
   const auto chat = run.runScratch({"--chat", "hello"});
   EXPECT_EQ(chat.status, 0);
-  EXPECT_EQ(masked(chat.err, run.root()),
-            "▸ scratch vault: <tmp>/scratch\n✗ --chat is not available in this build.\n");
-  EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
+  EXPECT_EQ(masked(chat.err, run.root()), "▸ scratch vault: <tmp>/scratch\n▸ Chatting with your memory on-device…\n");
+  const std::regex shape(
+      "\nYou: hello\nTessary: Nothing in your memory matches that\\. Try recording or importing something, then ask "
+      "again\\.\nthread: [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\n");
+  EXPECT_TRUE(std::regex_match(chat.out, shape)) << chat.out;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Verbs/HeadlessServices.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/Memory/EmbeddingProvider.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Core/Base/TessaryError.h"
@@ -22,11 +23,13 @@
 
 namespace tessary::headless::testing {
 
-// Answers every request with the same pieces (or fails after them) and keeps the prompts.
+// Answers every request with the same pieces (or fails after them), or with
+// what `script` makes of the prompt, and keeps the prompts.
 class ScriptedEngine final : public inference::LanguageEngine {
  public:
   std::vector<std::string> pieces{"scripted answer"};
   std::optional<std::string> failure;
+  std::function<std::vector<std::string>(const inference::Prompt&)> script;
 
   TextPieces generate(const inference::Prompt& prompt, const inference::GenOptions&) override {
     {
@@ -34,7 +37,7 @@ class ScriptedEngine final : public inference::LanguageEngine {
       prompts_.push_back(prompt);
     }
     auto stream = Channel<std::string>::make();
-    for (const auto& piece : pieces) stream->send(piece);
+    for (const auto& piece : script ? script(prompt) : pieces) stream->send(piece);
     if (failure) {
       stream->finish(std::make_exception_ptr(TessaryError::unsupported(*failure)));
     } else {
@@ -106,6 +109,9 @@ class VerbFixture : public ::testing::Test {
     };
     s.indexDocument = [this](const DocumentID& id) { indexed.push_back(id.rawValue()); };
     s.now = [] { return Date::fromReferenceSeconds(800'000'000); };
+    s.embedder = memory::currentEmbeddingProvider;
+    s.erasure = [] { return std::int64_t{0}; };
+    s.backfillTurnIndex = [] {};
     return s;
   }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/Memory/PlanCalendarICU.h"
 #include "App/Memory/QuestionWords.h"
 
 namespace tessary::memory {
@@ -23,19 +24,6 @@ constexpr double kOneDay = 86'400;
 
 UDate toUDate(Date d) { return d.unixSeconds() * 1000.0; }
 Date fromUDate(UDate u) { return Date::fromUnixSeconds(u / 1000.0); }
-
-std::unique_ptr<icu::Calendar> makeCalendar(const PlanCalendar& wanted, Date now) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::TimeZone* zone = wanted.timeZone.empty()
-                            ? icu::TimeZone::createDefault()
-                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(wanted.timeZone));
-  const icu::Locale locale = wanted.locale.empty() ? icu::Locale::getDefault() : icu::Locale(wanted.locale.c_str());
-  std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(zone, locale, status));
-  if (U_FAILURE(status) || !cal) return nullptr;
-  cal->setTime(toUDate(now), status);
-  if (U_FAILURE(status)) return nullptr;
-  return cal;
-}
 
 enum class Unit { day, week, month };
 
@@ -142,6 +130,19 @@ std::optional<TimeScope> monthScope(const std::vector<std::string>& words, const
 }
 
 }  // namespace
+
+std::unique_ptr<icu::Calendar> makeCalendar(const PlanCalendar& wanted, Date now) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::TimeZone* zone = wanted.timeZone.empty()
+                            ? icu::TimeZone::createDefault()
+                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(wanted.timeZone));
+  const icu::Locale locale = wanted.locale.empty() ? icu::Locale::getDefault() : icu::Locale(wanted.locale.c_str());
+  std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(zone, locale, status));
+  if (U_FAILURE(status) || !cal) return nullptr;
+  cal->setTime(toUDate(now), status);
+  if (U_FAILURE(status)) return nullptr;
+  return cal;
+}
 
 std::optional<TimeScope> timeScope(std::string_view text, Date now, const PlanCalendar& calendar, bool allowRecent) {
   const auto cal = makeCalendar(calendar, now);

@@ -32,9 +32,18 @@ class ScriptedEngine final : public inference::LanguageEngine {
     }
     return channel;
   }
-  void generateStructured(const inference::Prompt&, const inference::JSONSchema&, const inference::StructuredTarget&) override {
-    throw std::logic_error("not scripted");
+  // Decodes the structured script's reply; fails when there is none.
+  void generateStructured(const inference::Prompt& prompt, const inference::JSONSchema& schema,
+                          const inference::StructuredTarget& target) override {
+    structuredPrompts.push_back(prompt);
+    schemas.push_back(schema);
+    if (!structured) throw std::logic_error("not scripted");
+    target.decode(structured(prompt));
   }
+
+  Script structured;
+  std::vector<inference::Prompt> structuredPrompts;
+  std::vector<inference::JSONSchema> schemas;
 
   std::vector<inference::Prompt> prompts;
   std::vector<inference::GenOptions> options;

@@ -20,7 +20,7 @@ std::string calendarReadProblem(const CalendarReadFailure& failure) {
     case CalendarReadFailure::Kind::readFailed:
       return "Your calendar couldn’t be read: " + failure.message;
     case CalendarReadFailure::Kind::notAuthorized:
-      return failure.authorization == CalendarAuthorization::restricted
+      return failure.authorization == calendar::CalendarAuthorization::restricted
                  ? "Calendar access is restricted on this computer, so your events couldn’t be read."
                  : "Tessary doesn’t have permission to read your calendar.";
     case CalendarReadFailure::Kind::other:
@@ -34,11 +34,14 @@ std::string durableEventKeyString(const Vault::Event& event) {
          text::lowercased(text::trimmingWhitespaceAndNewlines(event.title));
 }
 
-std::string legacyEventKey(const Vault::Event& event, const std::map<std::string, std::string>& originalProviderTitle,
-                           const std::function<std::string(const CalendarEventKey&)>& storageKey) {
+std::string eventStorageKey(const Vault::Event& event) {
+  return event.providerKey ? event.providerKey->storageKey() : durableEventKeyString(event);
+}
+
+std::string legacyEventKey(const Vault::Event& event, const std::map<std::string, std::string>& originalProviderTitle) {
   Vault::Event copy = event;
   if (event.localAlias && *event.localAlias == event.title) {
-    const std::string key = event.providerKey && storageKey ? storageKey(*event.providerKey) : durableEventKeyString(event);
+    const std::string key = eventStorageKey(event);
     if (auto it = originalProviderTitle.find(key); it != originalProviderTitle.end()) copy.title = it->second;
   }
   return durableEventKeyString(copy);

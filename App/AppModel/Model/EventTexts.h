@@ -3,12 +3,10 @@
 // were stored under.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
-#include "App/AppModel/Model/CalendarValues.h"
 #include "App/AppModel/Model/Vault.h"
 #include "Core/Base/Date.h"
 
@@ -21,7 +19,7 @@ std::string eventDurationText(Date start, Date end, bool isAllDay);
 // How a calendar read failed.
 struct CalendarReadFailure {
   enum class Kind { notAuthorized, readFailed, other } kind = Kind::other;
-  CalendarAuthorization authorization = CalendarAuthorization::notDetermined;  // notAuthorized
+  calendar::CalendarAuthorization authorization = calendar::CalendarAuthorization::notDetermined;  // notAuthorized
   std::string message;                                                        // readFailed
 };
 std::string calendarReadProblem(const CalendarReadFailure& failure);
@@ -31,7 +29,10 @@ std::string durableEventKeyString(const Vault::Event& event);
 
 // The key of the title the provider gave a renamed event (found through its
 // storage key in `originalProviderTitle`), else of the title it shows.
-std::string legacyEventKey(const Vault::Event& event, const std::map<std::string, std::string>& originalProviderTitle,
-                           const std::function<std::string(const CalendarEventKey&)>& storageKey);
+std::string legacyEventKey(const Vault::Event& event, const std::map<std::string, std::string>& originalProviderTitle);
+
+// The key an event's notes and renamed title are stored under: its provider
+// key's storage key, else its durable key.
+std::string eventStorageKey(const Vault::Event& event);
 
 }  // namespace tessary::app

@@ -80,4 +80,12 @@ std::string relativeDayLabel(Date date) {
   return relativeDayLabel(date, Clock::current()->wallNow(), zoneID, icu::Locale::getDefault().getName());
 }
 
+Date startOfLocalDay(Date moment) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(status));
+  if (U_FAILURE(status) || !cal) return moment;
+  const auto start = startOfDay(*cal, toUDate(moment));
+  return start ? Date::fromUnixSeconds(*start / 1000.0) : moment;
+}
+
 }  // namespace tessary::app

@@ -13,6 +13,9 @@ namespace tessary::app {
 // current clock, read on every call.
 std::string relativeDayLabel(Date date);
 
+// The start of the moment's day in the system's time zone and calendar.
+Date startOfLocalDay(Date moment);
+
 // With a given moment, ICU time zone id and locale id.
 std::string relativeDayLabel(Date date, Date now, std::string_view timeZoneID, std::string_view localeID);
 

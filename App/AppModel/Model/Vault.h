@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "App/AppModel/Model/CalendarValues.h"
+#include "App/Calendar/Records/CalendarRecords.h"
 #include "App/AppModel/Model/ValueEquality.h"
 #include "Core/Base/Date.h"
 #include "Core/Domain/Document.h"
@@ -183,10 +183,10 @@ struct Event {
   Origin origin = Origin::real;
   std::optional<Date> start, end;
   bool isAllDay = false;
-  std::optional<CalendarEventKey> providerKey;
+  std::optional<calendar::CalendarEventKey> providerKey;
   std::optional<std::string> calendarTitle, accountLabel, calendarColorHex;
-  CalendarEventStatus status = CalendarEventStatus::confirmed;
-  CalendarParticipation participation = CalendarParticipation::unknown;
+  calendar::CalendarEventStatus status = calendar::CalendarEventStatus::confirmed;
+  calendar::CalendarParticipation participation = calendar::CalendarParticipation::unknown;
   std::optional<std::string> joinURL;  // compared as the address text
   bool isRecurring = false;
   std::optional<std::string> timeZoneID;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "App/AppModel/Model/CitedCommitments.h"
 #include "App/AppModel/Model/LibraryErasure.h"
 #include "App/AppModel/Model/ListOrders.h"
 #include "App/AppModel/Model/RelativeDayLabel.h"
@@ -88,7 +89,7 @@ AppModel::AppModel(AppModelEnvironment environment, lifecycle::AppRoutes& routes
   readCalendarSideStores();
 
   // 15. The event list.
-  if (env_.seams.rebuildEvents) env_.seams.rebuildEvents();
+  rebuildEvents();
 
   // 16. Launch options.
   applyLaunchOptions();
@@ -253,6 +254,58 @@ void AppModel::setProblem(Problem which, std::optional<std::string> text) {
   if (assignIfChanged(problems_[which], std::move(text))) Q_EMIT problemChanged(which);
 }
 
+void AppModel::reportActionProblem(std::string message, std::optional<std::string> draft,
+                                   std::optional<std::string> owner, bool alsoIndexing) {
+  requireMainThread();
+  if (alsoIndexing) setProblem(Problem::indexing, message);
+  actionProblem_ = ActionProblem{newUUIDText(), std::move(message), std::move(draft), std::move(owner)};
+  Q_EMIT actionProblemChanged();
+}
+
+void AppModel::clearActionProblem() {
+  requireMainThread();
+  if (!actionProblem_) return;
+  actionProblem_.reset();
+  Q_EMIT actionProblemChanged();
+}
+
+const std::optional<std::string>& AppModel::work(Work which) const {
+  static const std::optional<std::string> none;
+  const auto it = work_.find(which);
+  return it == work_.end() ? none : it->second;
+}
+
+void AppModel::setWork(Work which, std::optional<std::string> value) {
+  requireMainThread();
+  if (assignIfChanged(work_[which], std::move(value))) Q_EMIT workChanged(which);
+}
+
+namespace {
+
+template <class Row>
+bool editList(std::vector<Row>& list, const std::function<void(std::vector<Row>&)>& edit) {
+  std::vector<Row> copy = list;
+  edit(copy);
+  return assignIfChanged(list, std::move(copy));
+}
+
+}  // namespace
+
+void AppModel::editTranscripts(const std::function<void(std::vector<Vault::TranscriptFile>&)>& edit) {
+  requireMainThread();
+  if (editList(transcripts_, edit)) Q_EMIT transcriptsChanged();
+}
+
+void AppModel::editDictations(const std::function<void(std::vector<Vault::Dictation>&)>& edit) {
+  requireMainThread();
+  if (editList(dictations_, edit)) Q_EMIT dictationsChanged();
+}
+
+void AppModel::editMeetings(const std::function<void(std::vector<Vault::Meeting>&)>& edit) {
+  requireMainThread();
+  if (editList(meetings_, edit)) Q_EMIT meetingsChanged();
+}
+
 void AppModel::setPeople(std::vector<Vault::Person> people) {
   requireMainThread();
   if (assignIfChanged(people_, std::move(people))) Q_EMIT peopleChanged();
@@ -398,6 +451,18 @@ void AppModel::reloadTitleOverrides() {
     titleOverridesUnreadable_ = true;
     setProblem(Problem::calendarStore, "Your renamed titles couldn’t be read, so renaming is paused.");
   }
+}
+
+void AppModel::setTitleOverrides(StringDictionary titles) {
+  requireMainThread();
+  titleOverrides_ = std::move(titles);
+  titleOverridesUnreadable_ = false;
+}
+
+void AppModel::forgetRecording(const std::string& documentID) {
+  requireMainThread();
+  titleOverrides_.erase(documentID);
+  speakerCounts_.erase(documentID);
 }
 
 void AppModel::loadPersonStores() {
@@ -737,50 +802,16 @@ QCoro::Task<> AppModel::loadCommitments() {
 
 QCoro::Task<std::set<std::string>> AppModel::citedCommitmentIDs(std::string documentID) {
   requireMainThread();
-  QPointer<AppModel> self(this);
   const auto index = env_.index;
-  std::set<std::string> segmentIDs;
-  try {
-    auto task = onPool([index, documentID] { return index->segments(DocumentID(documentID)); });
-    const std::vector<Segment> segments = co_await std::move(task);
-    for (const auto& s : segments) segmentIDs.insert(s.id.rawValue());
-  } catch (...) {
-    co_return std::set<std::string>{};
-  }
-  if (!self || segmentIDs.empty()) co_return std::set<std::string>{};
-  std::set<std::string> commitments;
-  {
-    auto task = onPool([index] {
-      std::set<std::string> ids;
-      try {
-        for (const auto& n : index->allNodes())
-          if (n.type() == NodeType::commitment) ids.insert(n.id.rawValue());
-      } catch (...) {
-      }
-      return ids;
-    });
-    commitments = co_await std::move(task);
-  }
-  if (!self) co_return std::set<std::string>{};
-  std::vector<Provenance> provenance;
-  {
-    auto task = onPool([index] {
-      try {
-        return index->allProvenance();
-      } catch (const std::exception& error) {
-        log::line(std::string("[citedCommitmentIDs] citations could not be read — sources will render as missing: ") +
-                  error.what());
-        return std::vector<Provenance>{};
-      }
-    });
-    provenance = co_await std::move(task);
-  }
-  std::set<std::string> cited;
-  for (const auto& p : provenance)
-    if (p.refKind == Provenance::RefKind::node && segmentIDs.contains(p.segmentID.rawValue()) &&
-        commitments.contains(p.refID))
-      cited.insert(p.refID);
-  co_return cited;
+  auto task = onPool([index, documentID] { return readCitedCommitmentIDs(*index, documentID); });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<> AppModel::loadPeople() {
+  requireMainThread();
+  if (!env_.seams.loadPeople) co_return;
+  auto load = env_.seams.loadPeople();
+  co_await std::move(load);
 }
 
 QCoro::Task<> AppModel::loadReview() {

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -26,6 +27,8 @@
 #include "App/AppModel/Model/SideStores.h"
 #include "App/AppModel/Model/Vault.h"
 #include "App/AppModel/Qt/AppModelEnvironment.h"
+#include "Modes/Vocabulary/Vocabulary.h"
+#include "Core/Domain/UUIDText.h"
 #include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/NotchPanel/RecallHandoff.h"
 
@@ -72,20 +75,57 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
 
   // --- problem lines ------------------------------------------------------
   enum class Problem {
-    indexing, calendar, calendarStore, commitments, peopleStore, acceptedActions, vocab, templates, reminder, dictation
+    indexing, calendar, calendarStore, commitments, peopleStore, people, pendingPeopleWork, acceptedActions, vocab,
+    templates, reminder, dictation
   };
   const std::optional<std::string>& problem(Problem which) const;
   void setProblem(Problem which, std::optional<std::string> text);
+  // The last failed action on a commitment, an action item or a name.
+  struct ActionProblem {
+    std::string id = newUUIDText();
+    std::string message;
+    std::optional<std::string> draft, owner;
+    auto fields() const { return std::tie(id, message, draft, owner); }
+  };
+  const std::optional<ActionProblem>& actionProblem() const { return actionProblem_; }
+  // A new action problem (new id); `indexingProblem` gets the message too when asked.
+  void reportActionProblem(std::string message, std::optional<std::string> draft = std::nullopt,
+                           std::optional<std::string> owner = std::nullopt, bool alsoIndexing = true);
+  void clearActionProblem();
+
+  // --- work in progress on one recording ------------------------------------
+  enum class Work { summarizing, diarizing, reTranscribing, extracting, creatingType, reprocessingDict };
+  // The recording (or, for `creatingType`, the content type; for
+  // `reprocessingDict`, the dictation row) being worked on.
+  const std::optional<std::string>& work(Work which) const;
+  void setWork(Work which, std::optional<std::string> value);
 
   // --- library ------------------------------------------------------------
   const std::vector<Vault::TranscriptFile>& transcripts() const { return transcripts_; }
   const std::vector<Vault::Dictation>& dictations() const { return dictations_; }
   const std::vector<Vault::Meeting>& meetings() const { return meetings_; }
+  // Change a published list in place; it notifies when the result differs.
+  void editTranscripts(const std::function<void(std::vector<Vault::TranscriptFile>&)>& edit);
+  void editDictations(const std::function<void(std::vector<Vault::Dictation>&)>& edit);
+  void editMeetings(const std::function<void(std::vector<Vault::Meeting>&)>& edit);
   const std::vector<Vault::Commitment>& commitments() const { return commitments_; }
   // Reads the graph (merging duplicates first) and publishes the rows; of
   // overlapping loads only the newest publishes or sets the problem line.
   QCoro::Task<> loadCommitments();
   const std::vector<Vault::Person>& people() const { return people_; }
+  // Upcoming events: today's and later app-created ones, then the provider's.
+  const std::vector<Vault::Event>& events() const { return events_; }
+  // Recomputes `events` from both sources with the renamed titles and notes
+  // applied; runs to its end without suspending.
+  void rebuildEvents();
+  // The provider's events of the last calendar read; rebuilds the list.
+  void setBaseEvents(std::vector<Vault::Event> events);
+  // Row id -> storage key of each provider event of the last rebuild.
+  const std::map<std::string, std::string>& eventKeySeeds() const { return eventKeySeeds_; }
+  // Storage key -> the title the provider gave; only grows.
+  const std::map<std::string, std::string>& originalProviderTitle() const { return originalProviderTitle_; }
+  // The vocabulary rules handed to transcription and formatting.
+  VocabularySnapshot vocabularySnapshot() const;
   void setPeople(std::vector<Vault::Person> people);
   const std::vector<Vault::VocabEntry>& vocab() const { return vocab_; }
   const std::vector<Vault::SummaryTemplate>& templates() const { return templates_; }
@@ -99,6 +139,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   QCoro::Task<> loadDictations();
   QCoro::Task<> loadMeetings();
   QCoro::Task<> loadReview();
+  // The people area's load; nothing while that area is not wired.
+  QCoro::Task<> loadPeople();
+  const std::shared_ptr<IndexDatabase>& index() const { return env_.index; }
   // The commitment nodes cited in the recording's segments; empty on any failure.
   QCoro::Task<std::set<std::string>> citedCommitmentIDs(std::string documentID);
   // The start-up load; creation starts it once.
@@ -113,6 +156,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   const StringDictionary& titleOverrides() const { return titleOverrides_; }
   bool titleOverridesUnreadable() const { return titleOverridesUnreadable_; }
   void reloadTitleOverrides();
+  void setTitleOverrides(StringDictionary titles);
+  // Drops a deleted recording from the manual titles and speaker pins held here.
+  void forgetRecording(const std::string& documentID);
   const StringDictionary& acceptedActions() const { return acceptedActions_; }
   bool acceptedActionsUnreadable() const { return acceptedActionsUnreadable_; }
   const StringDictionary& eventNotes() const { return eventNotes_; }
@@ -121,6 +167,23 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   bool userEventsUnreadable() const { return userEventsUnreadable_; }
   const std::map<std::string, std::int64_t>& speakerCounts() const { return speakerCounts_; }
   const PersonStores& personStores() const { return personStores_; }
+  // The stored relationship summaries, by person key.
+  std::optional<std::string> summaryText(const std::string& key) const;
+  bool summaryIsAuthored(const std::string& key) const;
+  bool summaryIsCleared(const std::string& key) const;
+  std::optional<std::string> summaryFingerprint(const std::string& key) const;
+  // Summary requests: only the person's current request may store its brief.
+  // A fresh token ends the claim of an attempt already running.
+  std::string renewSummaryRequest(const std::string& key);
+  // Claims a new request for the person (in progress, its problem cleared).
+  std::string beginPersonSummary(const std::string& key);
+  bool isCurrentSummaryRequest(const std::string& key, const std::string& request) const;
+  // Always ends the progress; drops the token only when it is still this one.
+  void finishPersonSummary(const std::string& key, const std::string& request);
+  const std::map<std::string, std::string>& summaryRequests() const { return summaryRequests_; }
+  const std::set<std::string>& summarizingPeople() const { return summarizingPeople_; }
+  const std::map<std::string, std::string>& summaryProblem() const { return summaryProblem_; }
+  void setSummaryProblem(const std::string& key, std::optional<std::string> text);
   void loadPersonStores();
 
   // --- calendar state read by routes ---------------------------------------
@@ -217,10 +280,14 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void pendingChatHandoffChanged();
   void pendingCalendarRequestChanged();
   void problemChanged(tessary::app::AppModel::Problem which);
+  void actionProblemChanged();
+  void workChanged(tessary::app::AppModel::Work which);
   void transcriptsChanged();
   void dictationsChanged();
   void meetingsChanged();
   void peopleChanged();
+  void eventsChanged();
+  void personSummariesChanged();
   void commitmentsChanged();
   void libraryReadsChanged();
   void libraryGenerationChanged();
@@ -264,6 +331,8 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::int64_t citationValidationToken_ = 0;
 
   std::map<Problem, std::optional<std::string>> problems_;
+  std::optional<ActionProblem> actionProblem_;
+  std::map<Work, std::optional<std::string>> work_;
 
   std::vector<Vault::TranscriptFile> transcripts_;
   std::vector<Vault::Dictation> dictations_;
@@ -289,6 +358,11 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::vector<StringDictionary> userEventStore_;
   bool userEventsUnreadable_ = false;
   std::vector<Vault::Event> baseEvents_;
+  std::vector<Vault::Event> events_;
+  std::map<std::string, std::string> eventKeySeeds_, originalProviderTitle_;
+  std::map<std::string, std::string> summaryRequests_;
+  std::set<std::string> summarizingPeople_;
+  std::map<std::string, std::string> summaryProblem_;
 
   bool calendarEventsAuthoritative_ = false;
   bool calendarRefreshInFlight_ = false;

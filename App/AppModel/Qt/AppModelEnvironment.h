@@ -80,7 +80,8 @@ struct AppModelSeams {
   std::function<void()> readCalendarAuthorization;
   std::function<std::map<std::string, std::int64_t>()> loadSpeakerCounts;
   std::function<void()> removeSeededExampleRecord;
-  std::function<void()> rebuildEvents;
+  // The stored app-created events as rows; records that make no row are left out.
+  std::function<std::vector<Vault::Event>(const std::vector<std::map<std::string, std::string>>&)> appCreatedEvents;
   // Start-up load steps of other areas.
   std::function<QCoro::Task<>()> resumePendingPersonOps;
   std::function<QCoro::Task<>()> bootstrapMeetingReminders;

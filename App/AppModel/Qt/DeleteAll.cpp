@@ -117,6 +117,7 @@ QCoro::Task<std::optional<std::string>> AppModel::eraseLibrary() {
   QPointer<AppModel> self(this);
   std::vector<std::string> failures;
   docops::VaultWriters::shared().beginErasure();
+  summaryRequests_.clear();
   setPendingChatHandoff(std::nullopt);
 
   const fs::path support = env_.supportDirectory;
@@ -269,7 +270,7 @@ QCoro::Task<std::optional<std::string>> AppModel::eraseLibrary() {
     if (!self) co_return std::nullopt;
     setProblem(Problem::reminder, std::nullopt);
   }
-  if (env_.seams.rebuildEvents) env_.seams.rebuildEvents();
+  rebuildEvents();
   if (onReviewSourceChanged) onReviewSourceChanged();
 
   removeMarker();

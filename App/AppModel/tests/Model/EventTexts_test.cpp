@@ -18,25 +18,25 @@ TEST(EventTexts, DurationText) {
 TEST(EventTexts, ReadProblems) {
   using K = CalendarReadFailure::Kind;
   EXPECT_EQ(calendarReadProblem({K::readFailed, {}, ""}), "Your calendar couldn’t be read: ");
-  EXPECT_EQ(calendarReadProblem({K::notAuthorized, CalendarAuthorization::restricted, ""}),
+  EXPECT_EQ(calendarReadProblem({K::notAuthorized, calendar::CalendarAuthorization::restricted, ""}),
             "Calendar access is restricted on this computer, so your events couldn’t be read.");
-  for (auto state : {CalendarAuthorization::denied, CalendarAuthorization::notDetermined,
-                     CalendarAuthorization::authorized, CalendarAuthorization::unavailable})
+  for (auto state : {calendar::CalendarAuthorization::denied, calendar::CalendarAuthorization::notDetermined,
+                     calendar::CalendarAuthorization::authorized, calendar::CalendarAuthorization::unavailable})
     EXPECT_EQ(calendarReadProblem({K::notAuthorized, state, ""}), "Tessary doesn’t have permission to read your calendar.");
   EXPECT_EQ(calendarReadProblem({}), "Your calendar couldn’t be read.");
 }
 
 TEST(EventTexts, LegacyKeys) {
   Vault::Event event{.title = "Team Sync", .month = "MAR", .day = "3", .time = "9:00 AM"};
-  event.providerKey = CalendarEventKey{CalendarProvider::ics, "cal", "e1", Date{}};
-  auto storageKey = [](const CalendarEventKey& k) { return "ics|" + k.calendarID + "|" + k.eventID; };
-  EXPECT_EQ(legacyEventKey(event, {}, storageKey), "event:MAR:3:9:00 AM:team sync");
+  event.providerKey = calendar::CalendarEventKey{calendar::CalendarProviderKind::fake, "cal", "e1", Date{}};
+  const std::string storageKey = event.providerKey->storageKey();
+  EXPECT_EQ(legacyEventKey(event, {}), "event:MAR:3:9:00 AM:team sync");
 
   event.title = event.localAlias.emplace("  Renamed ");
-  EXPECT_EQ(legacyEventKey(event, {{"ics|cal|e1", "Team Sync"}}, storageKey), "event:MAR:3:9:00 AM:team sync");
-  EXPECT_EQ(legacyEventKey(event, {}, storageKey), "event:MAR:3:9:00 AM:renamed");
+  EXPECT_EQ(legacyEventKey(event, {{storageKey, "Team Sync"}}), "event:MAR:3:9:00 AM:team sync");
+  EXPECT_EQ(legacyEventKey(event, {}), "event:MAR:3:9:00 AM:renamed");
   event.localAlias = "Other";
-  EXPECT_EQ(legacyEventKey(event, {{"ics|cal|e1", "Team Sync"}}, storageKey), "event:MAR:3:9:00 AM:renamed");
+  EXPECT_EQ(legacyEventKey(event, {{storageKey, "Team Sync"}}), "event:MAR:3:9:00 AM:renamed");
 }
 
 }  // namespace

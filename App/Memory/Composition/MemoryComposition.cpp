@@ -16,6 +16,7 @@
 #include "App/Memory/PendingIndex.h"
 #include "Core/Base/TessaryError.h"
 #include "Core/Json/RawValue.h"
+#include "Inference/GemmaEngine/GemmaEngineSettings.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 
 namespace tessary::memory {
@@ -76,15 +77,22 @@ void installMemoryHandles(docops::AppHandles& handles) {
   handles.dropFromIndexQueue = [](const DocumentID& id) { dropPending(id.rawValue()); };
 }
 
+ExtractionResult extractSharedDocument(const DocumentID& document, const std::vector<std::string>& attendees,
+                                       const EngineSource& engine) {
+  const auto model = engine ? engine() : docops::sharedGemmaEngine();
+  if (!model) throw TessaryError::notFound("The on-device language model is not available.");
+  const auto index = docops::AppStores::index();
+  return extract({.index = *index, .engine = *model, .contextTokens = inference::ContextSizes::process().full}, document,
+                 attendees);
+}
+
 std::shared_ptr<speakers::DocumentIndexer> makeDocumentIndexer() { return std::make_shared<CoordinatorIndexer>(); }
 
 LibraryMemoryService::LibraryMemoryService(EngineSource engine) : engine_(std::move(engine)) {
   if (!engine_) engine_ = [] { return docops::sharedGemmaEngine(); };
 }
 
-void LibraryMemoryService::extract(const DocumentID&) {
-  throw TessaryError::notImplemented("Memory extraction is not available in this build of Tessary.");
-}
+void LibraryMemoryService::extract(const DocumentID& documentID) { extractSharedDocument(documentID, {}, engine_); }
 
 TextPieces LibraryMemoryService::chat(const std::string& question, const Scope& scope) {
   AskScope askScope;

@@ -7,6 +7,7 @@
 
 #include "App/DiarizationComposition/SpeakerPorts.h"
 #include "App/DocumentOperations/AppHandles.h"
+#include "App/Memory/Extraction.h"
 #include "App/Memory/IndexOutcome.h"
 #include "Pipelines/Ports/MemoryService.h"
 
@@ -35,13 +36,21 @@ void installMemoryHandles(docops::AppHandles& handles);
 // The speaker operations' indexer.
 std::shared_ptr<speakers::DocumentIndexer> makeDocumentIndexer();
 
+using EngineSource = std::function<std::shared_ptr<inference::LanguageEngine>()>;
+
+// Mines the recording into the shared index's graph with the shared Gemma
+// engine (or `engine`); `attendees` are the meeting preparation's, or none.
+// Throws what the extraction throws, or when there is no engine.
+ExtractionResult extractSharedDocument(const DocumentID& document, const std::vector<std::string>& attendees,
+                                       const EngineSource& engine = {});
+
 // The pipelines' memory service over the shared index and engine.
 class LibraryMemoryService final : public MemoryService {
  public:
-  using EngineSource = std::function<std::shared_ptr<inference::LanguageEngine>()>;
   // `engine` defaults to the shared Gemma engine of the document operations' handles.
   explicit LibraryMemoryService(EngineSource engine = {});
 
+  // Extraction without attendees.
   void extract(const DocumentID& documentID) override;
   // Answers over the library, or one document / one kind when the scope says so.
   TextPieces chat(const std::string& question, const Scope& scope) override;

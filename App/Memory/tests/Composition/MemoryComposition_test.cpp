@@ -7,6 +7,7 @@
 
 #include "App/DocumentOperations/AppStores.h"
 #include "App/Memory/PendingIndex.h"
+#include "Core/Base/TessaryError.h"
 #include "Core/Domain/Document.h"
 #include "Platform/Preferences/PreferencesFile.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
@@ -61,6 +62,26 @@ TEST_F(MemoryComposition, TheLaunchPassesIndexWhatIsMissing) {
   EXPECT_EQ(docops::AppStores::index()->allTurns().size(), 1u);
   EXPECT_EQ(docops::AppStores::index()->chunks(DocumentID("doc_a")).size(), 1u);
   EXPECT_EQ(docops::AppStores::index()->allDocReps().size(), 1u);
+}
+
+TEST_F(MemoryComposition, ThePipelinesExtractionWritesTheSharedGraphWithoutAttendees) {
+  auto engine = std::make_shared<testing::ScriptedEngine>([](const inference::Prompt&) { return std::string("- Ann books Lisbon"); });
+  engine->structured = [](const inference::Prompt&) {
+    return std::string(R"({"people":[{"name":"Ann"}],"commitments":[{"text":"Book Lisbon","owed_by":"Ann"}]})");
+  };
+  std::vector<std::string> heard;
+  const auto observing = observeExtractions([&](const DocumentID& id) { heard.push_back(id.rawValue()); });
+  LibraryMemoryService service([engine] { return engine; });
+  service.extract(DocumentID("doc_a"));
+  EXPECT_EQ(engine->prompts.at(0).user.find("Known attendees"), std::string::npos);
+  EXPECT_EQ(docops::AppStores::index()->allNodes().size(), 2u);
+  EXPECT_EQ(heard, std::vector<std::string>{"doc_a"});
+
+  // The meeting road passes its attendees.
+  const ExtractionResult result = extractSharedDocument(DocumentID("doc_a"), {"Ann"}, [engine] { return engine; });
+  EXPECT_NE(engine->prompts.back().user.find("Known attendees"), std::string::npos);
+  EXPECT_EQ(result.people, std::vector<std::string>{"Ann"});
+  EXPECT_THROW(extractSharedDocument(DocumentID("doc_a"), {}, [] { return nullptr; }), TessaryError);
 }
 
 }  // namespace

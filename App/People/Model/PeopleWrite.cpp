@@ -1,0 +1,1 @@
+#include "App/People/Model/PeopleWrite.h"

@@ -119,8 +119,15 @@ std::vector<int> frameLabelsFromWindows(const std::vector<Window>& windows, cons
   return frameLabels;
 }
 
+std::size_t distinctSpeakers(const std::vector<int>& frameLabels) {
+  std::set<int> speakers(frameLabels.begin(), frameLabels.end());
+  speakers.erase(-1);
+  return speakers.size();
+}
+
 // Folds clusters with less speech than the minimum into the nearest larger
 // one (by the cosine of their mean vectors), smallest first.
+
 void foldSmallClusters(std::vector<int>& windowLabels, std::vector<int>& frameLabels,
                        const std::vector<std::vector<float>>& vectors, double minimumFrames) {
   for (;;) {
@@ -231,7 +238,10 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
     windowLabels = clusterByCosine(centred, config_.clusteringThreshold, exactCount);
     frameLabels = frameLabelsFromWindows(windows, windowLabels, regionFrames, cepstrum, frames.rows);
     const int clusters = renumber(windowLabels, frameLabels);
-    frameLabels = refine(std::move(frameLabels), clusters);
+    // Refinement may give every frame of a speaker to the others; a count
+    // the caller knows wins over finer turn boundaries.
+    std::vector<int> refined = refine(frameLabels, clusters);
+    if (distinctSpeakers(refined) == distinctSpeakers(frameLabels)) frameLabels = std::move(refined);
   } else {
     // Candidates: the levels of the clustering from where the threshold stops
     // it up to one cluster, small clusters folded away and the turns refined;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "Core/tests/Files/TemporaryFolder.h"
 #include "Transcription/Diarizer/ClusteringThreshold.h"
@@ -142,6 +143,18 @@ TEST_F(BackendTest, ThreeVoicesAreThreeSpeakers) {
   EXPECT_EQ(speakersOf(turns).size(), 3u);
   const auto score = fixtures::score(dialogue, turns);
   EXPECT_LT((score.missed + score.falseAlarm + score.confusion) / score.scored, 0.25);
+}
+
+// A count the caller knows is kept, even where the clustering alone would
+// settle on another.
+TEST_F(BackendTest, AKnownCountIsTheNumberOfSpeakersFound) {
+  for (const auto& [voices, firstVoice, seed] : {std::tuple{3, 1, 2}, {4, 0, 1}, {4, 2, 3}}) {
+    const auto dialogue = fixtures::makeDialogue(voices, firstVoice, 12, seed);
+    for (const int count : {2, voices}) {
+      EXPECT_EQ(speakersOf(diarize(dialogue.samples, count)).size(), static_cast<std::size_t>(count))
+          << voices << " voices from voice " << firstVoice << ", asked for " << count;
+    }
+  }
 }
 
 // Voices the diarizer's settings were never fitted to: another accent and

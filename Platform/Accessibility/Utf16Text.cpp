@@ -23,6 +23,15 @@ bool inBounds(const icu::UnicodeString& s, long location, long length) {
 
 }  // namespace
 
+std::u16string toUtf16(std::string_view utf8) {
+  const auto s = units(utf8);
+  return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<std::size_t>(s.length()));
+}
+
+std::string fromUtf16(std::u16string_view u) {
+  return toUtf8(icu::UnicodeString(reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size())));
+}
+
 std::size_t utf16Length(std::string_view utf8) { return static_cast<std::size_t>(units(utf8).length()); }
 
 std::optional<std::string> utf16Slice(std::string_view utf8, long location, long length) {

@@ -9,6 +9,10 @@
 
 namespace tessary::platform::ax {
 
+std::u16string toUtf16(std::string_view utf8);
+// Ill-formed sequences (a lone surrogate) become U+FFFD.
+std::string fromUtf16(std::u16string_view units);
+
 // Number of UTF-16 code units of a UTF-8 text.
 std::size_t utf16Length(std::string_view utf8);
 

@@ -1,5 +1,7 @@
 #include "App/MeetingLifecycle/MeetingStartRules.h"
 
+#include <cstdio>
+
 #include "Core/Text/Text.h"
 
 namespace tessary::lifecycle {
@@ -26,6 +28,13 @@ std::optional<std::string> pendingMeetingTitle(const std::optional<std::string>&
 
 std::string meetingDisplayTitle(const std::optional<std::string>& pendingTitle) {
   return pendingTitle && !pendingTitle->empty() ? *pendingTitle : "Meeting";
+}
+
+std::string meetingElapsedText(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+  return text;
 }
 
 }  // namespace tessary::lifecycle

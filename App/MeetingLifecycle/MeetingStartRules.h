@@ -19,4 +19,8 @@ std::optional<std::string> pendingMeetingTitle(const std::optional<std::string>&
 // The job's and the panel's title: the pending title unless empty, else "Meeting".
 std::string meetingDisplayTitle(const std::optional<std::string>& pendingTitle);
 
+// The panel's elapsed time of a recording meeting, "m:ss"; minutes do not
+// wrap into hours ("75:00").
+std::string meetingElapsedText(long long seconds);
+
 }  // namespace tessary::lifecycle

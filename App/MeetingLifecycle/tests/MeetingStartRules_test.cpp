@@ -32,5 +32,10 @@ TEST(MeetingStartRules, TitleIsTrimmedAndDefaultsToMeeting) {
   }
 }
 
+TEST(MeetingStartRules, ElapsedTextKeepsMinutesPastTheHour) {
+  const std::pair<long long, std::string> rows[] = {{0, "0:00"}, {61, "1:01"}, {605, "10:05"}, {4500, "75:00"}};
+  for (const auto& [seconds, text] : rows) EXPECT_EQ(meetingElapsedText(seconds), text) << seconds;
+}
+
 }  // namespace
 }  // namespace tessary::lifecycle

@@ -1,0 +1,212 @@
+// The application delegate: the one main-thread object that carries the
+// meeting phase and job, starts, stops, cancels and processes meetings, and
+// answers every capture road whether the microphone is free. Its long work
+// runs as coroutines on the main thread; blocking service calls run on Core's
+// pool and every wait is on the injectable clock. Closures it hands out hold
+// it weakly.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "App/MeetingLifecycle/AppRoutes.h"
+#include "App/MeetingLifecycle/AudioOwner.h"
+#include "App/MeetingLifecycle/CaptureOwnership.h"
+#include "App/MeetingLifecycle/MeetingJobBook.h"
+#include "App/MeetingLifecycle/MeetingPhase.h"
+#include "App/MeetingLifecycle/MeetingServices.h"
+#include "App/MeetingLifecycle/StartFailureTexts.h"
+#include "App/NotchPanel/RedesignPanel.h"
+#include "Capture/Spool/SpoolSession.h"
+#include "Core/Runtime/Clock.h"
+
+namespace tessary {
+
+class RedesignPanelController;
+namespace docops {
+class VaultWriters;
+}
+
+struct AppDelegateEnvironment {
+  std::filesystem::path supportDirectory;
+  std::shared_ptr<Clock> clock;  // the current clock when absent
+  // Makes the meeting pipeline with its capture; called once, on first use.
+  std::function<std::shared_ptr<lifecycle::MeetingRecording>()> makeMeeting;
+  std::shared_ptr<lifecycle::MeetingAudio> audio;
+  std::shared_ptr<lifecycle::MeetingServices> services;
+  // Reads every required model asset; true when all are ready.
+  std::function<bool()> requiredModelsReady;
+  RedesignPanelController* panel = nullptr;
+  std::function<void()> showPanel;
+  std::function<void()> hidePanel;
+  // Shows a start failure and returns once the user dismissed it.
+  std::shared_ptr<lifecycle::MeetingErrorPresenter> errors;
+  // "--demo-meeting": a start failure goes to standard error instead.
+  bool demoMeeting = false;
+  // Brings the application in front of the others.
+  std::function<void()> activateApplication;
+  // Runs a change of the panel's session after any earlier one; at once when absent.
+  std::function<void(std::function<void()>)> rewriteTransition;
+  // Answers an in-meeting action for the running meeting's document.
+  std::function<std::string(const std::string& action, const std::string& documentID)> ambientAction;
+  std::shared_ptr<lifecycle::MeetingRecoveryService> recovery;
+  docops::VaultWriters* writers = nullptr;      // the shared registry when absent
+  lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
+  lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
+};
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool isMeetingActive READ isMeetingActive NOTIFY meetingStateChanged)
+  Q_PROPERTY(bool isMeetingBusy READ isMeetingBusy NOTIFY meetingStateChanged)
+  Q_PROPERTY(int meetingsRevision READ meetingsRevision NOTIFY meetingJobChanged)
+
+ public:
+  using MeetingPhase = lifecycle::MeetingPhase;
+
+  explicit AppDelegate(AppDelegateEnvironment environment, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // Meeting phase and the flags derived from it.
+  MeetingPhase meetingPhase() const { return phase_.get(); }
+  bool isMeetingActive() const { return flags_.isMeetingActive; }
+  bool isMeetingBusy() const { return flags_.isMeetingBusy; }
+  const std::optional<std::string>& activeMeetingEventKey() const { return activeMeetingEventKey_; }
+  const std::optional<std::string>& meetingDocID() const { return meetingDocID_; }
+
+  // The meeting job and what screens reload on.
+  lifecycle::MeetingJobBook& jobs() { return jobs_; }
+  const std::optional<capture::MeetingJob>& meetingJob() const { return jobs_.meetingJob(); }
+  const std::optional<std::string>& jobPersistenceFailure() const { return jobs_.jobPersistenceFailure(); }
+  int meetingsRevision() const { return jobs_.meetingsRevision(); }
+
+  // Capture ownership and the busy rules.
+  const lifecycle::CaptureOwnership& captureOwnership() const { return ownership_; }
+  bool pendingStart() const { return pendingStart_; }
+  bool isRunningRecall() const { return isRunningRecall_; }
+  bool isRunningCommand() const { return isRunningCommand_; }
+  void setScreenCaptureBusy(std::function<bool()> probe) { screenCaptureBusy_ = std::move(probe); }
+  bool isCaptureBusy() const;
+  std::optional<std::string> captureBusyReason() const;
+  // The sentence a road other than dictation shows, or none.
+  std::optional<std::string> combinedBusyReason() const;
+  // Shows the refusal in the panel when something is busy; true when refused.
+  bool refuseIfCaptureBusy(RedesignPanel::Mode mode);
+  // The probe `AudioOwner` consults; answers false once the delegate is gone.
+  std::function<bool()> externalCaptureProbe();
+
+  // The panel's session token.
+  const std::optional<std::string>& notchSession() const { return notchSession_; }
+  bool isCurrentNotchSession(const std::optional<std::string>& token) const { return token == notchSession_; }
+  // Queues a fresh panel session (through the rewrite transition queue).
+  void renewNotchSession();
+
+  // The meeting road.
+  std::optional<std::string> startMeeting(std::optional<std::string> title = std::nullopt,
+                                          std::shared_ptr<const lifecycle::MeetingPreparation> preparation = nullptr,
+                                          std::optional<std::string> eventKey = std::nullopt);
+  void stopMeeting();
+  void cancelMeeting();
+  void closeMeetingPanel();
+  void presentAmbientMeeting();
+  void linkAudioSession(const std::string& documentID);
+  // The panel's in-meeting action handler.
+  void runAmbientAction(const QString& action);
+
+  // Stage retry, rebuild from the recording, and dismissing an ended job.
+  void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
+  void rebuildMeeting(const std::string& documentID, const std::string& title, bool replacing);
+  bool dismissFinishedJob();
+
+  // Launch recovery: closes interrupted jobs now and finalizes interrupted
+  // recordings in a task.
+  void recoverInterruptedMeetings();
+  QCoro::Task<> launchRecoveryFinished();
+  // When the delegate was created; only older traces count as interrupted.
+  Date launchedAt() const { return launchedAt_; }
+
+  // Resolve once the current start, processing and cancel follow-up have ended.
+  QCoro::Task<> meetingWorkFinished();
+
+  // Registers what to clear after all data is deleted ("recallAnswer", "meetingJob").
+  void registerEraseHandlers();
+  void clearRecallAnswer();
+  void afterAllDataErased();
+
+ Q_SIGNALS:
+  void meetingStateChanged();
+  void meetingJobChanged();
+  void captureStateChanged();
+
+ private:
+  // A main-thread task that others may await and cancel.
+  struct Run {
+    std::shared_ptr<QCoro::Task<>> task;
+    std::shared_ptr<std::stop_source> stop = std::make_shared<std::stop_source>();
+    void cancel() const { stop->request_stop(); }
+  };
+  // The start task; its result is the new meeting's document id.
+  struct StartRun : Run {
+    std::optional<std::string> documentID;
+  };
+
+  void setMeetingPhase(MeetingPhase phase);
+  void returnToIdle();
+  lifecycle::CaptureState captureState() const;
+  lifecycle::MeetingRecording& meeting();
+  std::chrono::nanoseconds monotonicNow() const;
+  Date wallNow() const;
+
+  QCoro::Task<> runStart(std::shared_ptr<StartRun> run, std::stop_token stop);
+  QCoro::Task<> runAudioSessionLink(std::string documentID, std::stop_token stop);
+  QCoro::Task<> runMeetingTimer(std::chrono::nanoseconds startedAt, std::stop_token stop);
+  QCoro::Task<> runCancelFollowUp(bool wasStarting, std::shared_ptr<StartRun> start);
+  QCoro::Task<> runProcessing(std::shared_ptr<StartRun> start, std::optional<double> duration,
+                              std::shared_ptr<std::int64_t> droppedAudio, std::stop_token stop);
+  QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
+  QCoro::Task<> runRebuild(std::string documentID, bool replacing);
+  QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
+  QCoro::Task<> runAmbient(std::string action, std::string documentID, std::stop_token stop);
+
+  AppDelegateEnvironment env_;
+  lifecycle::AudioOwner& audioOwner_;
+  lifecycle::AppRoutes& routes_;
+  lifecycle::MeetingPhaseState phase_;
+  lifecycle::MeetingFlags flags_;
+  lifecycle::MeetingJobBook jobs_;
+  std::shared_ptr<lifecycle::MeetingRecording> meeting_;
+
+  std::optional<std::string> pendingMeetingTitle_;
+  std::shared_ptr<const lifecycle::MeetingPreparation> pendingMeetingContext_;
+  std::optional<std::string> activeMeetingEventKey_;
+  std::optional<std::chrono::nanoseconds> meetingStartedAt_;  // on the continuous clock
+  std::optional<std::string> meetingDocID_;
+  VocabularySnapshot activeMeetingVocabulary_ = VocabularySnapshot::none();
+
+  std::shared_ptr<StartRun> meetingStartTask_;
+  std::optional<Run> meetingProcessingTask_;
+  std::optional<Run> cancelFollowUp_;
+  std::optional<Run> meetingTimer_;
+  std::optional<Run> audioSessionLinkTask_;
+  std::optional<Run> ambientActionTask_;
+  std::optional<Run> launchRecoveryTask_;
+  Date launchedAt_ = Date::fromReferenceSeconds(0);
+
+  lifecycle::CaptureOwnership ownership_;
+  bool pendingStart_ = false;
+  bool isRunningRecall_ = false;
+  bool isRunningCommand_ = false;
+  std::function<bool()> screenCaptureBusy_;
+  std::optional<std::string> notchSession_;
+};
+
+}  // namespace tessary

@@ -39,7 +39,7 @@ std::string firstWordOr(const std::string& name) {
 
 bool blank(const std::string& side) { return text::trimmingWhitespace(side).empty(); }
 
-bool userOrUnnamed(const std::optional<std::string>& side, const std::vector<std::string>& aliases) {
+bool userOrUnnamed(const std::optional<std::string>& side, const std::set<std::string>& aliases) {
   return !side || blank(*side) || isUserAlias(*side, aliases);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ using ContactDirectory = std::map<std::string, memory::SystemContacts::Info>;
 
 struct DossierContext {
   std::string userName;
-  std::vector<std::string> userAliases;
+  std::set<std::string> userAliases;
   StringDictionary personNotes;
   SummaryRecords summaries;
   PersonBios bios;

@@ -26,25 +26,18 @@ std::string aliasForm(const std::string& name) { return text::lowercased(text::t
 
 }  // namespace
 
-std::vector<std::string> userAliases(const std::string& userName) {
-  std::vector<std::string> aliases = {"i", "me", "myself", "my", text::lowercased(userName)};
-  const auto nameWords = words(userName);
-  if (!nameWords.empty()) aliases.push_back(text::lowercased(nameWords.front()));
-  return aliases;
-}
-
 std::optional<std::string> acceptedUserName(const std::string& typed) {
   std::string name = text::trimmingWhitespaceAndNewlines(typed);
   if (name.empty()) return std::nullopt;
   return name;
 }
 
-bool isUserAlias(const std::string& name, const std::vector<std::string>& aliases) {
+bool isUserAlias(const std::string& name, const std::set<std::string>& aliases) {
   const std::string form = aliasForm(name);
-  return std::find(aliases.begin(), aliases.end(), form) != aliases.end();
+  return aliases.contains(form);
 }
 
-bool nodeIsMe(const Node& node, const std::string& userName, const std::vector<std::string>& aliases) {
+bool nodeIsMe(const Node& node, const std::string& userName, const std::set<std::string>& aliases) {
   const auto* person = node.payload.as<Person>();
   const auto surfaces = PersonIdentity::surfaces(node.label, person ? person->aliases : std::vector<std::string>{});
   const std::string fullName = aliasForm(userName);
@@ -57,7 +50,7 @@ bool nodeIsMe(const Node& node, const std::string& userName, const std::vector<s
   }
   for (const auto& surface : surfaces) {
     const std::string form = aliasForm(surface);
-    if (form.empty() || std::find(aliases.begin(), aliases.end(), form) == aliases.end()) continue;
+    if (form.empty() || !aliases.contains(form)) continue;
     // Only the first word of a longer user name can be someone else's name.
     if (!firstWord.empty() && form == firstWord && form != fullName && longerNameOfItsOwn) continue;
     return true;

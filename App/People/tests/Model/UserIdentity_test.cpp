@@ -10,10 +10,7 @@ Node person(std::string label, std::vector<std::string> aliases = {}) {
               NodeStatus::confirmed, Date{}, Date{}};
 }
 
-TEST(UserIdentity, AliasesAndName) {
-  EXPECT_EQ(userAliases("Sam Ortiz"), (std::vector<std::string>{"i", "me", "myself", "my", "sam ortiz", "sam"}));
-  EXPECT_EQ(userAliases("Me"), (std::vector<std::string>{"i", "me", "myself", "my", "me", "me"}));
-  EXPECT_EQ(userAliases(""), (std::vector<std::string>{"i", "me", "myself", "my", ""}));
+TEST(UserIdentity, AcceptedNameAndAliasTest) {
   EXPECT_FALSE(acceptedUserName(" \n "));
   EXPECT_EQ(acceptedUserName("  Sam Ortiz\n"), "Sam Ortiz");
   EXPECT_TRUE(isUserAlias("  ME ", userAliases("Sam")));

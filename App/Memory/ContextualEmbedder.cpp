@@ -21,6 +21,16 @@ ContextualModelLoader& sharedLoader() {
 
 }  // namespace
 
+std::optional<std::vector<float>> meanPooled(const std::vector<std::vector<double>>& tokens, std::size_t dimension) {
+  if (tokens.empty()) return std::nullopt;
+  std::vector<double> sums(dimension, 0.0);
+  for (const auto& token : tokens)
+    for (std::size_t k = 0; k < std::min(token.size(), dimension); ++k) sums[k] += token[k];
+  std::vector<float> mean(dimension);
+  for (std::size_t k = 0; k < dimension; ++k) mean[k] = static_cast<float>(sums[k] / static_cast<double>(tokens.size()));
+  return mean;
+}
+
 ContextualEmbedder::ContextualEmbedder(ContextualModelLoader loader) : loader_(std::move(loader)) {}
 
 ContextualEmbedder& ContextualEmbedder::shared() {
@@ -38,6 +48,11 @@ ContextualEmbedder& ContextualEmbedder::shared() {
 void ContextualEmbedder::setSharedLoader(ContextualModelLoader loader) {
   std::lock_guard lock(sharedLoaderMutex());
   sharedLoader() = std::move(loader);
+}
+
+ContextualModelLoader ContextualEmbedder::installedLoader() {
+  std::lock_guard lock(sharedLoaderMutex());
+  return sharedLoader();
 }
 
 void ContextualEmbedder::loadModel() {
@@ -84,14 +99,7 @@ std::optional<std::vector<float>> ContextualEmbedder::contextualVectorLocked(std
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (tokens.empty()) return std::nullopt;
-  const std::size_t dimension = model_->dimension();
-  std::vector<double> sums(dimension, 0.0);
-  for (const auto& token : tokens)
-    for (std::size_t k = 0; k < std::min(token.size(), dimension); ++k) sums[k] += token[k];
-  std::vector<float> mean(dimension);
-  for (std::size_t k = 0; k < dimension; ++k) mean[k] = static_cast<float>(sums[k] / static_cast<double>(tokens.size()));
-  return mean;
+  return meanPooled(tokens, model_->dimension());
 }
 
 void ContextualEmbedder::unload() {

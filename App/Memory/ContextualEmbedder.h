@@ -24,6 +24,10 @@ class ContextualModel {
   virtual std::vector<std::vector<double>> tokenVectors(std::string_view text) = 0;
 };
 
+// The element-wise mean of the token vectors over the first `dimension`
+// values (in double, then float); nothing without tokens.
+std::optional<std::vector<float>> meanPooled(const std::vector<std::vector<double>>& tokens, std::size_t dimension);
+
 // Loads the contextual encoder: null when none is installed; throws with a
 // description when loading fails. Never downloads.
 using ContextualModelLoader = std::function<std::unique_ptr<ContextualModel>()>;
@@ -41,6 +45,8 @@ class ContextualEmbedder {
   static ContextualEmbedder& shared();
   // Where the shared embedder finds its encoder (the application sets it once).
   static void setSharedLoader(ContextualModelLoader loader);
+  // The loader set last; empty when none was set.
+  static ContextualModelLoader installedLoader();
 
   // Tries the encoder once per cycle (a failed try is not repeated until the
   // process ends; an unload of a loaded encoder starts a new cycle).

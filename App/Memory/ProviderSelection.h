@@ -12,7 +12,9 @@ namespace tessary::memory {
 
 // The evaluation-only EmbeddingGemma provider: its vectors, optionally cut to
 // the first `outputDimensions` values and renormalised, carry the space name
-// "gemma-300m-<d|full>". Preparing fails while no encoder is installed.
+// "gemma-300m-<d|full>". It runs the encoder the contextual embedder's
+// loader gives (one shared instance, loaded by `prepare`), on prefixed texts,
+// pooled and normalised. Preparing fails while no encoder is installed.
 class GemmaEmbeddingProvider final : public EmbeddingProvider {
  public:
   explicit GemmaEmbeddingProvider(std::optional<std::size_t> outputDimensions = std::nullopt)
@@ -22,7 +24,7 @@ class GemmaEmbeddingProvider final : public EmbeddingProvider {
   void prepare() override;
   std::optional<LabelledVector> embedDocument(std::string_view text) override;
   std::optional<LabelledVector> embedQuery(std::string_view text) override;
-  void release() override {}
+  void release() override;
 
   // The first `d` values renormalised (a zero vector unchanged); the whole
   // vector when it is not longer than `d`.

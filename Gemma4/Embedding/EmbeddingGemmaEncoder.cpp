@@ -3,7 +3,6 @@
 #include <ATen/core/Tensor.h>
 #include <ATen/ops/contiguous.h>
 
-#include <cmath>
 #include <mutex>
 
 #include "Core/Base/TessaryError.h"
@@ -74,24 +73,6 @@ std::vector<std::vector<float>> EmbeddingGemmaEncoder::tokenVectors(const std::s
   std::vector<std::vector<float>> out;
   out.reserve(static_cast<std::size_t>(rows));
   for (std::int64_t r = 0; r < rows; ++r) out.emplace_back(data + r * width, data + (r + 1) * width);
-  return out;
-}
-
-std::vector<float> EmbeddingGemmaEncoder::embed(const std::string& text) const {
-  const auto tokens = tokenVectors(text);
-  std::vector<double> sums(dimension(), 0.0);
-  for (const auto& token : tokens) {
-    for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += token[i];
-  }
-  double squares = 0;
-  for (double& s : sums) {
-    s /= static_cast<double>(tokens.size());
-    squares += s * s;
-  }
-  const double length = squares > 0 ? std::sqrt(squares) : 1.0;
-  std::vector<float> out;
-  out.reserve(sums.size());
-  for (double s : sums) out.push_back(static_cast<float>(s / length));
   return out;
 }
 

@@ -20,10 +20,9 @@ class EmbeddingGemmaEncoder {
 
   std::size_t dimension() const;
   // One vector per token of the text (with the start and end tokens), in the
-  // embedding space; texts longer than the model's reach are cut.
+  // embedding space: their mean, of length 1, is the text's embedding. Texts
+  // longer than the model's reach are cut.
   std::vector<std::vector<float>> tokenVectors(const std::string& text) const;
-  // The mean of those vectors, of Euclidean length 1 (a zero vector unchanged).
-  std::vector<float> embed(const std::string& text) const;
 
  private:
   struct Impl;

@@ -6,6 +6,7 @@
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/Memory/Asking.h"
+#include "App/Memory/Composition/EmbeddingGemmaLoader.h"
 #include "App/Memory/ChunkIndexer.h"
 #include "App/Memory/DocRepIndexer.h"
 #include "App/Memory/MemoryIndexer.h"
@@ -73,6 +74,7 @@ void runDeferredIndexPasses() {
 }
 
 void installMemoryHandles(docops::AppHandles& handles) {
+  installEmbeddingEncoder();
   handles.indexDocument = [](const DocumentID& id) { indexSharedDocument(id); };
   handles.dropFromIndexQueue = [](const DocumentID& id) { dropPending(id.rawValue()); };
 }

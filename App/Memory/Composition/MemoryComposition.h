@@ -29,8 +29,9 @@ std::pair<std::size_t, std::size_t> retrySharedPending();
 // migration. Logs what it did; never throws.
 void runDeferredIndexPasses();
 
-// Sets the handles the document operations index through, and the drop of a
-// deleted recording from the retry list.
+// Sets the handles the document operations index through, the drop of a
+// deleted recording from the retry list, and the contextual encoder (the
+// EmbeddingGemma snapshot of the hub cache, when present).
 void installMemoryHandles(docops::AppHandles& handles);
 
 // The speaker operations' indexer.

@@ -25,6 +25,18 @@ class EmbeddingGemmaEncoderTest : public ::testing::Test {
     return EmbeddingGemmaEncoder::load(root_ / name);
   }
 
+  // The text's embedding: the tokens' mean, of length 1.
+  static std::vector<float> pooled(const EmbeddingGemmaEncoder& encoder, const std::string& text) {
+    const auto tokens = encoder.tokenVectors(text);
+    std::vector<double> mean(encoder.dimension(), 0.0);
+    for (const auto& t : tokens)
+      for (std::size_t i = 0; i < mean.size(); ++i) mean[i] += t[i] / static_cast<double>(tokens.size());
+    double squares = 0;
+    for (double m : mean) squares += m * m;
+    std::vector<float> out;
+    for (double m : mean) out.push_back(static_cast<float>(m / std::sqrt(squares)));
+    return out;
+  }
   static double length(const std::vector<float>& v) {
     double s = 0;
     for (float x : v) s += double(x) * x;
@@ -56,28 +68,23 @@ TEST(EmbeddingGemmaConfigTest, ReadsLayerKindsAndQuantisationAndRefusesImpossibl
   }
 }
 
-TEST_F(EmbeddingGemmaEncoderTest, EmbedsEveryTokenAndPoolsToAUnitVector) {
+TEST_F(EmbeddingGemmaEncoderTest, EmbedsEveryTokenTheSameWayEachTime) {
   const auto encoder = write({.seed = 7});
   EXPECT_EQ(encoder->dimension(), 24u);
   const auto tokens = encoder->tokenVectors("hi hello");
   ASSERT_GE(tokens.size(), 3u);  // start and end tokens around the text
   for (const auto& t : tokens) ASSERT_EQ(t.size(), 24u);
+  EXPECT_EQ(encoder->tokenVectors("hi hello"), tokens);
 
-  const auto vector = encoder->embed("hi hello");
-  EXPECT_NEAR(length(vector), 1.0, 1e-5);
-  std::vector<double> mean(24, 0.0);
-  for (const auto& t : tokens)
-    for (std::size_t i = 0; i < 24; ++i) mean[i] += t[i] / static_cast<double>(tokens.size());
-  double meanLength = 0;
-  for (double m : mean) meanLength += m * m;
-  meanLength = std::sqrt(meanLength);
-  for (std::size_t i = 0; i < 24; ++i) EXPECT_NEAR(vector[i], mean[i] / meanLength, 1e-5);
-
-  EXPECT_EQ(encoder->embed("hi hello"), vector);  // deterministic
-  EXPECT_GT(distance(encoder->embed("bob"), vector), 1e-3);
+  const auto vector = pooled(*encoder, "hi hello");
+  EXPECT_GT(distance(pooled(*encoder, "bob"), vector), 1e-3);
   // The same seed gives the same model; another seed another.
-  EXPECT_EQ(write({.seed = 7}, "again")->embed("hi hello"), vector);
-  EXPECT_GT(distance(write({.seed = 8}, "other")->embed("hi hello"), vector), 1e-3);
+  EXPECT_EQ(pooled(*write({.seed = 7}, "again"), "hi hello"), vector);
+  EXPECT_GT(distance(pooled(*write({.seed = 8}, "other"), "hi hello"), vector), 1e-3);
+  // Text past the model's reach is cut, not refused.
+  std::string longText;
+  for (int i = 0; i < 200; ++i) longText += "ab ";
+  EXPECT_EQ(encoder->tokenVectors(longText).size(), 64u);
 }
 
 TEST_F(EmbeddingGemmaEncoderTest, TokensSeeBothSidesAndLocalLayersOnlyTheirWindow) {
@@ -96,7 +103,7 @@ TEST_F(EmbeddingGemmaEncoderTest, TokensSeeBothSidesAndLocalLayersOnlyTheirWindo
 
 TEST_F(EmbeddingGemmaEncoderTest, ReadsQuantisedWeightsAndDenseFoldersAndNamesAMissingWeight) {
   const auto quantised = write({.seed = 5, .hiddenSize = 64, .quantizedBits = 4}, "q4");
-  EXPECT_NEAR(length(quantised->embed("hello")), 1.0, 1e-5);
+  EXPECT_NEAR(length(pooled(*quantised, "hello")), 1.0, 1e-5);
 
   const auto folders = write({.seed = 5, .outputWidth = 12, .denseInFolders = true}, "st");
   EXPECT_EQ(folders->dimension(), 12u);

@@ -49,6 +49,7 @@ int runHeadless(int argc, char** argv, const std::vector<std::string>& arguments
 
   QApplication app(argc, argv);
   design::registerBundledFonts();
+  if (ports.composeWindow) ports.composeWindow(std::vector<std::string>(argv, argv + argc));
   TessaryApp tessary;
   std::exit(tessary.run());
 }

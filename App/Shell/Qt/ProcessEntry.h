@@ -29,6 +29,8 @@ struct ProcessPorts {
   // folder inside the real data folder).
   std::function<void(const std::filesystem::path& folder)> useScratchVault;
   std::function<void()> installCrashReporter;
+  // Wires the window's services; runs once the Qt application exists, before the window loads.
+  std::function<void(const std::vector<std::string>& arguments)> composeWindow;
 };
 
 // Carries out the command line's decision; returns the process status.

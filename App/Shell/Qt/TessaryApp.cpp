@@ -15,6 +15,7 @@
 #include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/Shell/Qt/InstanceGate.h"
 #include "App/Shell/Qt/QuitController.h"
+#include "App/Shell/Qt/SharedCoordinators.h"
 #include "App/Shell/Qt/WindowPresenter.h"
 #include "Platform/Qt/RaiseServer.h"
 
@@ -58,6 +59,7 @@ int TessaryApp::run() {
     std::fprintf(stderr, "tessary: a second launch cannot reach this one: %s\n", raise_->errorString().toUtf8().constData());
   }
   installTray();
+  launchCoordinator().start();
   return QApplication::exec();
 }
 

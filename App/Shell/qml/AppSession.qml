@@ -8,8 +8,8 @@ import Tessary.Shell
 Item {
     id: session
 
-    SessionModel {
-        id: sessionModel
+    AppModel {
+        id: appModel
     }
 
     AmbientBackground {
@@ -23,7 +23,7 @@ Item {
         TitleBar {
             id: titleBar
             Layout.fillWidth: true
-            model: sessionModel
+            model: appModel
         }
 
         RowLayout {
@@ -33,13 +33,13 @@ Item {
 
             Sidebar {
                 Layout.fillHeight: true
-                model: sessionModel
+                model: appModel
             }
 
             ScreenHost {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                model: sessionModel
+                model: appModel
             }
         }
     }
@@ -64,7 +64,7 @@ Item {
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
-        onActivated: sessionModel.screen = "settings"
+        onActivated: appModel.screen = "settings"
     }
     Shortcut {
         sequence: StandardKey.Quit

@@ -7,7 +7,7 @@ import Tessary.Shell
 
 Rectangle {
     id: host
-    required property SessionModel model
+    required property AppModel model
     
 
     objectName: "screenHost"

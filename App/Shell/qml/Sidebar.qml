@@ -8,7 +8,7 @@ import Tessary.Shell
 
 Rectangle {
     id: sidebar
-    required property SessionModel model
+    required property AppModel model
     readonly property bool collapsed: model.sidebarCollapsed
 
     objectName: "sidebar"

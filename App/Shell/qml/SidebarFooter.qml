@@ -9,7 +9,7 @@ import Tessary.Shell
 
 Item {
     id: footer
-    required property SessionModel model
+    required property AppModel model
     readonly property bool collapsed: model.sidebarCollapsed
     readonly property string vaultLine: "On-device only. Your recordings and words stay on this computer."
 

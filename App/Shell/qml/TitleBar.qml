@@ -8,7 +8,7 @@ import Tessary.Shell
 
 Rectangle {
     id: bar
-    required property SessionModel model
+    required property AppModel model
 
     function focusSearch() {
         search.forceActiveFocus()

@@ -50,7 +50,7 @@ class ProcessEntryTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
 
-  // The child's environment: ours with a private runtime folder.
+  // The child's environment: ours with a private runtime folder and home.
   pid_t start(const std::vector<std::string>& args) {
     const fs::path out = folder_ / ("out" + std::to_string(runs_));
     const fs::path err = folder_ / ("err" + std::to_string(runs_));
@@ -58,6 +58,12 @@ class ProcessEntryTest : public ::testing::Test {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
+      // The real program as a user runs it, over folders of its own.
+      ::unsetenv("TESSARY_TEST_PROCESS");
+      ::setenv("HOME", (folder_ / "home").c_str(), 1);
+      ::setenv("XDG_DATA_HOME", (folder_ / "home" / "data").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (folder_ / "home" / "config").c_str(), 1);
+      ::setenv("XDG_CACHE_HOME", (folder_ / "home" / "cache").c_str(), 1);
       std::freopen(out.c_str(), "w", stdout);
       std::freopen(err.c_str(), "w", stderr);
       std::vector<char*> argv;

@@ -9,7 +9,7 @@ Item {
 
     Component {
         id: sessionComponent
-        SessionModel {}
+        AppModel {}
     }
     Component {
         id: sidebarComponent
@@ -28,9 +28,14 @@ Item {
         name: "Shell"
         when: windowShown
 
-        // Sessions outlive the views of a test (a view never sees its model go away).
+        // Views of the process's one application model, which outlive the views of a
+        // test; each test starts from the same screen and layout.
         function makeSession() {
-            return sessionComponent.createObject(root)
+            const session = sessionComponent.createObject(root)
+            session.screen = "dictations"
+            session.sidebarCollapsed = false
+            session.clearSearch()
+            return session
         }
 
         function test_sidebarListsElevenScreensAndSelects() {

@@ -1,0 +1,138 @@
+#include "App/Shell/Composition/WindowComposition.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+#include "App/AppModel/Qt/AppModel.h"
+#include "App/AppModel/Qt/ContentWiring.h"
+#include "App/AppModel/Qt/DocumentModelPort.h"
+#include "App/AppModel/Qt/PoolTask.h"
+#include "App/ContentServices/ContentServices.h"
+#include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/DeletedArtifact.h"
+#include "App/DocumentOperations/DocumentDeletion.h"
+#include "App/DocumentOperations/SpeakerCounts.h"
+#include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Shell/Qt/AppModelView.h"
+#include "App/Shell/Qt/SharedCoordinators.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "Core/Runtime/Task.h"
+#include "Platform/Preferences/PreferencesFile.h"
+#include "Storage/MarkdownStore/MarkdownStore.h"
+
+namespace tessary::window {
+
+namespace {
+
+struct Composition {
+  std::shared_ptr<const ContentServices> content;
+  std::shared_ptr<MemoryService> memory;
+  std::unique_ptr<app::AppModelDocuments> documents;
+};
+
+Composition& composition() {
+  static Composition made;
+  return made;
+}
+
+constexpr const char* kVocabularyUnreadable =
+    "Your vocabulary file couldn’t be read, so your terms aren’t being applied and changes are paused. The file was "
+    "left exactly as it is.";
+
+app::StoreLoad<std::vector<Vault::VocabEntry>> loadVocabulary() {
+  app::StoreLoad<std::vector<Vault::VocabEntry>> load;
+  const VocabularySnapshot snapshot = vocabulary::currentVocabularySnapshot();
+  if (!snapshot.isAvailable()) {
+    load.unreadable = true;
+    load.problem = kVocabularyUnreadable;
+    return load;
+  }
+  for (const auto& rule : snapshot.rules()) load.value.push_back(Vault::VocabEntry{.say = rule.trigger, .mean = rule.replacement});
+  return load;
+}
+
+// The document operations' handles: the shared engine and the memory indexer.
+void installHandles() {
+  docops::AppHandles handles;
+  handles.sharedGemmaEngine = [] { return std::shared_ptr<inference::LanguageEngine>(live::sharedGemmaEngine()); };
+  memory::installMemoryHandles(handles);
+  docops::installAppHandles(std::move(handles));
+}
+
+std::shared_ptr<const ContentServices> makeContentServices() {
+  // The headless verbs' engines and speech, with the window's threads.
+  headless::MainThreadHost host;
+  host.runOnMain = [](const std::function<void()>& work) { app::runOnMainThread(work); };
+  ContentServiceBindings bindings = headless::makeHeadlessServices(host).content->bindings();
+  bindings.supportDirectoryOverride = [] { return shell::supportDirectoryOverride(); };
+  return std::make_shared<const ContentServices>(app::withWindowThreads(std::move(bindings)));
+}
+
+}  // namespace
+
+app::AppModelEnvironment appModelEnvironment(std::vector<std::string> arguments) {
+  app::AppModelEnvironment env;
+  env.supportDirectory = shell::appSupportDirectory();
+  env.vaultRoot = docops::AppStores::markdown()->root();
+  env.index = docops::AppStores::index();
+  const auto name = platform::PreferencesFile::standard()->string("me.name");
+  if (name.present()) env.storedUserName = name.value;
+  env.systemFullName = app::systemFullName();
+  env.arguments = std::move(arguments);
+
+  app::AppModelSeams& seams = env.seams;
+  seams.loadVocabulary = loadVocabulary;
+  seams.loadSpeakerCounts = [] {
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& [id, count] : docops::loadSpeakerCounts()) counts[id] = count;
+    return counts;
+  };
+  seams.retryPendingDeletionCleanup = []() -> QCoro::Task<std::vector<std::string>> {
+    auto retry = app::onPool([] { return docops::retryPendingDeletionCleanup(); });
+    const auto leftovers = co_await std::move(retry);
+    std::vector<std::string> phrases;
+    for (const auto artifact : docops::sortedByPhrase(leftovers)) phrases.emplace_back(docops::phrase(artifact));
+    co_return phrases;
+  };
+  return env;
+}
+
+void composeWindow(std::vector<std::string> arguments) {
+  // Made before the handles: the headless bindings install handles of their own.
+  composition().content = makeContentServices();
+  installHandles();
+  composition().memory = std::make_shared<memory::LibraryMemoryService>();
+
+  shell::installAppModelFactory([arguments] {
+    auto* model = new app::AppModel(appModelEnvironment(arguments));
+    model->setParent(QCoreApplication::instance());
+    composition().documents = std::make_unique<app::AppModelDocuments>(*model);
+    return model;
+  });
+
+  // The index passes wait for the first-run flow, like the rest of the deferred launch work.
+  auto& launch = shell::launchCoordinator();
+  launch.startWork = [earlier = std::move(launch.startWork)] {
+    if (earlier) earlier();
+    spawnDetached([] { memory::runDeferredIndexPasses(); });
+  };
+}
+
+const ContentServices& contentServices() {
+  if (!composition().content) throw std::logic_error("the window is not composed");
+  return *composition().content;
+}
+
+std::shared_ptr<MemoryService> memoryService() { return composition().memory; }
+
+app::AppModelDocuments& documentModel() {
+  shell::windowAppModel();  // the port is made with the model
+  return *composition().documents;
+}
+
+}  // namespace tessary::window

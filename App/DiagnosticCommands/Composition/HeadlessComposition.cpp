@@ -21,21 +21,26 @@
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
+#include "App/DiagnosticCommands/Verbs/TemplateVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
+#include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
+#include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/GeneratedOutputs.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/DocumentOperations/TitleComposition.h"
 #include "App/Shell/Rules/ModePreferences.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/DocumentOperations/VaultWriters.h"
+#include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
+#include "App/LiveMeeting/Audio/MeetingLiveAudio.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
 #include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/EmbeddingProvider.h"
 #include "App/Memory/IndexCoordinator.h"
-#include "App/Memory/MemoryIndexer.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Inference/Router/EngineRouter.h"
@@ -85,16 +90,30 @@ std::shared_ptr<SpeakerOperations> makeSpeakerOperations() {
 
 std::int64_t erasureGeneration() { return docops::VaultWriters::shared().erasure(); }
 
-// The turn backfill over whatever index the process uses now.
-void backfillTurnIndex() {
+// The coordinator over whatever index the process uses now.
+void withIndexCoordinator(const std::function<void(memory::IndexCoordinator&)>& body) {
   const auto index = docops::AppStores::index();
   const auto provider = memory::currentEmbeddingProvider();
   memory::IndexCoordinator coordinator({*index, *provider, memory::ContextualEmbedder::shared()}, erasureGeneration);
-  memory::turns::backfill(coordinator);
+  body(coordinator);
 }
 
 // What the document operations reach through their handles: the memory
 // indexer and the shared engine.
+// The meeting transcriber over a spool of its own, removed afterwards: the
+// check leaves the library as it was.
+void verifyMeeting(const Arguments& arguments, const HeadlessServices& services) {
+  live::MeetingLiveAudio audio;
+  runVerifyMeetingVerb(arguments, services, [&audio](ChunkStream chunks, const DocumentID& id) {
+    return live::DualStreamMeetingTranscriber(std::make_shared<RoutedTranscriber>(560), "auto", audio)
+        .transcribeStream(std::move(chunks), id);
+  });
+  const auto spool = audio.spoolURL(ChunkSource::others);
+  audio.forget();
+  std::error_code ignored;
+  if (spool) std::filesystem::remove_all(spool->parent_path(), ignored);
+}
+
 void installDocumentOperationHandles() {
   docops::AppHandles handles;
   memory::installMemoryHandles(handles);
@@ -122,7 +141,7 @@ HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
   services.now = now;
   services.embedder = memory::currentEmbeddingProvider;
   services.erasure = erasureGeneration;
-  services.backfillTurnIndex = backfillTurnIndex;
+  services.withIndexCoordinator = withIndexCoordinator;
   services.languageModelOnDisk = [] {
     const auto& settings = live::sharedGemmaEngine()->settings();
     return inference::GemmaEngine::languageModelReadiness(settings.hubCacheRoot, settings.modelDirectory, std::nullopt)
@@ -160,6 +179,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.exportTranscript = [services](const Arguments& arguments) { runExportVerb(arguments, *services); };
   handlers.speakers = [services](const Arguments& arguments) { runSpeakersVerb(arguments, *services); };
   handlers.transcribe = [services](const Arguments& arguments) { runTranscribeVerb(arguments, *services); };
+  handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
+  handlers.summarizeTemplate = [services](const Arguments& arguments) {
+    runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);
+  };
+  handlers.verifyMeeting = [services](const Arguments& arguments) { verifyMeeting(arguments, *services); };
   handlers.autotitle = [services](const Value& document) {
     runAutotitleVerb(document, *services, [](const std::string& id) { return docops::TitleComposition::autoTitle(id); });
   };
@@ -211,6 +235,16 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.retranscribe = [services, retranscribe](const Value& document, const Count& count) {
     runRetranscribeVerb(document, count, *services, retranscribe);
   };
+  handlers.createCustom = [services](const Value& document, const Value& prompt) {
+    runCreateCustomVerb(document, prompt, [services](const std::string& id, const std::string& instruction) {
+      std::optional<std::string> text;
+      services->onMain([&] { text = docops::runCustomInstruction(id, instruction); });
+      return text;
+    });
+  };
+  handlers.reindexChunks = [services] { runReindexChunksVerb(*services); };
+  handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
+  handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;
 }

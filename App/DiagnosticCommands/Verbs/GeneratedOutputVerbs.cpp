@@ -60,6 +60,18 @@ void runContentActionVerb(const Value& document, const OutputKind& kind, const s
   }
 }
 
+void runCreateCustomVerb(const Value& document, const Value& prompt, const CustomInstruction& customInstructionText) {
+  const std::string instruction = prompt ? text::trimmingWhitespaceAndNewlines(*prompt) : std::string();
+  if (!document || document->empty() || instruction.empty()) {
+    writeErr("usage: --create-custom <docID> --prompt \"<instruction>\"\n");
+    return;
+  }
+  writeErr("▸ Applying your instruction to the transcript on-device …\n");
+  const auto result = customInstructionText(*document, instruction);
+  writeOut("\n--- custom output ---\n" + result.value_or("") + "\n--- end ---\n" +
+           (result ? "✓ PASS\n" : "… nothing generated (no transcript / model unavailable).\n"));
+}
+
 std::string extractionProbePrompt(const std::string& transcript) {
   return "Extract people and commitments from the transcript. JSON shape:\n"
          "{\"people\":[{\"name\":string,\"role\":string|null,\"confidence\":number}],\n"

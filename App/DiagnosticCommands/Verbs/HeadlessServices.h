@@ -26,6 +26,7 @@ class IndexDatabase;
 
 namespace tessary::memory {
 class EmbeddingProvider;
+class IndexCoordinator;
 }
 
 namespace tessary::headless {
@@ -61,8 +62,8 @@ struct HeadlessServices {
   // Mines a recording for people, commitments and facts into the graph;
   // throws its failure. Absent: this build cannot extract.
   std::function<MemoryExtraction(const DocumentID&)> extractMemory;
-  // Indexes every document missing from the turn index.
-  std::function<void()> backfillTurnIndex;
+  // Runs the body with the index coordinator over the process's index.
+  std::function<void(const std::function<void(memory::IndexCoordinator&)>&)> withIndexCoordinator;
   // Whether the on-device Gemma model's files are on disk (nothing is loaded).
   std::function<bool()> languageModelOnDisk;
 

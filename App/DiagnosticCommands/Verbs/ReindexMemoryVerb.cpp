@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/Memory/IndexCoordinator.h"
+#include "App/Memory/MemoryIndexer.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 
 namespace tessary::headless {
@@ -16,7 +18,7 @@ void runReindexMemoryVerb(const Arguments& arguments, const HeadlessServices& se
     // One document at a time; each indexing takes and gives back its own lease.
     for (const auto& id : index->allDocumentIDs()) services.indexDocument(id);
   } else {
-    services.backfillTurnIndex();
+    services.withIndexCoordinator([](memory::IndexCoordinator& coordinator) { memory::turns::backfill(coordinator); });
   }
 
   const auto ids = index->allDocumentIDs();

@@ -4,6 +4,8 @@
 
 #include "App/DiagnosticCommands/Verbs/DocumentArguments.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/DocumentOperations/GeneratedOutputs.h"
 #include "VerbFixture.h"
 
 namespace tessary::headless::testing {
@@ -97,6 +99,34 @@ TEST_F(GeneratedOutputVerbs, ContentActionRefusalsAndFailures) {
   EXPECT_EQ(capture.err(),
             "▸ translation (hi) on Gemma 4 E4B (first load ~30–60s)…\n"
             "✗ translation failed: Unsupported: model missing\n");
+}
+
+TEST_F(GeneratedOutputVerbs, CreateCustomAppliesTheTrimmedInstructionToAStoredTranscript) {
+  docops::AppHandles handles;
+  handles.sharedGemmaEngine = [this] { return std::shared_ptr<inference::LanguageEngine>(engine); };
+  docops::installAppHandles(handles);
+  const auto id = resolveDocumentArgument(writeText("call.txt", "Ship on Friday.").string(), services);
+  ASSERT_TRUE(id);
+  engine->pieces = {"  - Ship Friday\n"};
+  {
+    OutputCapture capture;
+    runCreateCustomVerb(id->rawValue(), std::string("  List the actions. \n"), docops::runCustomInstruction);
+    EXPECT_EQ(capture.err(), "▸ Applying your instruction to the transcript on-device …\n");
+    EXPECT_EQ(capture.out(), "\n--- custom output ---\n- Ship Friday\n--- end ---\n✓ PASS\n");
+    EXPECT_EQ(engine->prompts().at(0).user, "List the actions.\n\nTRANSCRIPT:\nShip on Friday.");
+  }
+  // A file name is not resolved; an unknown id has no transcript.
+  OutputCapture capture;
+  runCreateCustomVerb(writeText("other.txt", "Text.").string(), std::string("List."), docops::runCustomInstruction);
+  EXPECT_EQ(capture.out(),
+            "\n--- custom output ---\n\n--- end ---\n… nothing generated (no transcript / model unavailable).\n");
+  const std::string usage = "usage: --create-custom <docID> --prompt \"<instruction>\"\n";
+  runCreateCustomVerb(id->rawValue(), std::string(" \n\t"), docops::runCustomInstruction);
+  runCreateCustomVerb(id->rawValue(), std::nullopt, docops::runCustomInstruction);
+  runCreateCustomVerb(std::string(), std::string("List."), docops::runCustomInstruction);
+  EXPECT_EQ(capture.err(), "▸ Applying your instruction to the transcript on-device …\n" + usage + usage + usage);
+  EXPECT_EQ(engine->prompts().size(), 1u);
+  docops::installAppHandles({});
 }
 
 TEST_F(GeneratedOutputVerbs, ExtractProbeSendsTheUntrimmedTranscriptAndPrintsTheAnswer) {

@@ -23,22 +23,14 @@ class MemoryVerbs : public VerbFixture {
     VerbFixture::SetUp();
     platform::PreferencesFile::installStandardForTesting(
         std::make_shared<platform::PreferencesFile>(root / "preferences.json"));
-    services.indexDocument = [](const DocumentID& id) { withCoordinator([&](auto& c) { c.index(id); }); };
-    services.backfillTurnIndex = [] { withCoordinator([](auto& c) { memory::turns::backfill(c); }); };
+    services.indexDocument = [this](const DocumentID& id) {
+      services.withIndexCoordinator([&](memory::IndexCoordinator& c) { c.index(id); });
+    };
     // The rerank keeps the first excerpt; every other request gets the answer pieces.
     engine->script = [this](const inference::Prompt& prompt) {
       if (prompt.user.ends_with("\nAnswer:")) return std::vector<std::string>{rerankReply};
       return engine->pieces;
     };
-  }
-
-  template <class Body>
-  static void withCoordinator(Body body) {
-    const auto index = docops::AppStores::index();
-    const auto provider = memory::currentEmbeddingProvider();
-    memory::IndexCoordinator coordinator({*index, *provider, memory::ContextualEmbedder::shared()},
-                                         [] { return std::int64_t{0}; });
-    body(coordinator);
   }
 
   DocumentID importBudget() {

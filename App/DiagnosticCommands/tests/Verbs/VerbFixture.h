@@ -14,7 +14,9 @@
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Verbs/HeadlessServices.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/EmbeddingProvider.h"
+#include "App/Memory/IndexCoordinator.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Core/Base/TessaryError.h"
@@ -111,7 +113,13 @@ class VerbFixture : public ::testing::Test {
     s.now = [] { return Date::fromReferenceSeconds(800'000'000); };
     s.embedder = memory::currentEmbeddingProvider;
     s.erasure = [] { return std::int64_t{0}; };
-    s.backfillTurnIndex = [] {};
+    s.withIndexCoordinator = [](const std::function<void(memory::IndexCoordinator&)>& body) {
+      const auto index = docops::AppStores::index();
+      const auto provider = memory::currentEmbeddingProvider();
+      memory::IndexCoordinator coordinator({*index, *provider, memory::ContextualEmbedder::shared()},
+                                           [] { return std::int64_t{0}; });
+      body(coordinator);
+    };
     return s;
   }
 

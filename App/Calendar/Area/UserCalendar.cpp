@@ -98,6 +98,19 @@ bool UserCalendar::isSameDay(Date a, Date b) const {
   return x && y && *x == *y;
 }
 
+int UserCalendar::daysBetween(Date from, Date to) const {
+  const auto a = startOfDay(from);
+  const auto b = startOfDay(to);
+  auto cal = calendarOf(timeZoneID_, localeID_);
+  if (!a || !b || !cal) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(*a), status);
+  const int32_t days = cal->fieldDifference(toUDate(*b), UCAL_DATE, status);
+  return U_FAILURE(status) ? 0 : days;
+}
+
+std::unique_ptr<icu::Calendar> UserCalendar::icuCalendar() const { return calendarOf(timeZoneID_, localeID_); }
+
 int UserCalendar::year(Date date) const {
   auto cal = calendarOf(timeZoneID_, localeID_);
   if (!cal) return 0;

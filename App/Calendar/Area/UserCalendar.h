@@ -2,6 +2,8 @@
 // zone and a locale, ICU), pinned in tests.
 #pragma once
 
+#include <unicode/calendar.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,11 @@ class UserCalendar {
   // `days` calendar days later (DST-aware); none when ICU cannot form it.
   std::optional<Date> addingDays(Date date, int days) const;
   bool isSameDay(Date a, Date b) const;
+  // Whole days from the start of `from`'s day to the start of `to`'s (0 when
+  // ICU cannot count them).
+  int daysBetween(Date from, Date to) const;
+  // An ICU calendar of this zone and locale (for the due-date parser).
+  std::unique_ptr<icu::Calendar> icuCalendar() const;
   int year(Date date) const;
   // The date of the given fields; out-of-range fields carry over (day 0 of
   // July is the last of June). None when ICU cannot form it.

@@ -1,3 +1,4 @@
+// (Header only: the calendar area shares it.)
 // The outcome of a write to people, their side stores or the calendar
 // settings: refused (nothing changed), partial (part was saved; the sentence
 // says which) or saved. Screens show the sentence unchanged.

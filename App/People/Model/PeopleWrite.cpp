@@ -1,1 +1,0 @@
-#include "App/People/Model/PeopleWrite.h"

@@ -4,6 +4,7 @@
 
 #include "App/Memory/HashedNgramEmbedder.h"
 #include "Core/Log/Log.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Core/Text/Text.h"
 
 namespace tessary::memory {
@@ -56,24 +57,28 @@ ContextualModelLoader ContextualEmbedder::installedLoader() {
 }
 
 void ContextualEmbedder::loadModel() {
-  std::lock_guard lock(mutex_);
-  if (attemptedLoad_) return;
-  attemptedLoad_ = true;
-  std::unique_ptr<ContextualModel> model;
-  try {
-    model = loader_ ? loader_() : nullptr;
-  } catch (const std::exception& e) {
-    log::line(std::string("[Embedder] contextual load failed (") + e.what() + ") \u2192 classic fallback");
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    if (attemptedLoad_) return;
+    attemptedLoad_ = true;
+    std::unique_ptr<ContextualModel> model;
+    try {
+      model = loader_ ? loader_() : nullptr;
+    } catch (const std::exception& e) {
+      log::line(std::string("[Embedder] contextual load failed (") + e.what() + ") \u2192 classic fallback");
+      return;
+    }
+    if (!model) {
+      log::line("[Embedder] EmbeddingGemma encoder unavailable \u2192 classic fallback");
+      return;
+    }
+    model_ = std::move(model);
+    usingContextual_ = true;
+    log::line("[Embedder] EmbeddingGemma encoder loaded (dim " + std::to_string(model_->dimension()) +
+              ") \u2014 contextual embeddings ON");
   }
-  if (!model) {
-    log::line("[Embedder] EmbeddingGemma encoder unavailable \u2192 classic fallback");
-    return;
-  }
-  model_ = std::move(model);
-  usingContextual_ = true;
-  log::line("[Embedder] EmbeddingGemma encoder loaded (dim " + std::to_string(model_->dimension()) +
-            ") \u2014 contextual embeddings ON");
+  // Outside the embedder's lock: an eviction unloads through it.
+  ResourceScheduler::shared().noteLoaded(ResourceRole::embedding);
 }
 
 std::optional<Embedding> ContextualEmbedder::embed(std::string_view text) {

@@ -52,12 +52,15 @@ void GemmaEmbeddingProvider::prepare() {
     if (model.loaded) return;
   }
   ResourceScheduler::shared().withLease(ResourcePhase::retrieval, [&](const auto&) {
-    std::lock_guard lock(model.mutex);
-    if (model.loaded) return;
-    const ContextualModelLoader loader = ContextualEmbedder::installedLoader();
-    model.loaded = loader ? loader() : nullptr;
-    if (!model.loaded)
-      throw TessaryError::notFound("The EmbeddingGemma encoder is not installed. Download it from the models screen.");
+    {
+      std::lock_guard lock(model.mutex);
+      if (model.loaded) return;
+      const ContextualModelLoader loader = ContextualEmbedder::installedLoader();
+      model.loaded = loader ? loader() : nullptr;
+      if (!model.loaded)
+        throw TessaryError::notFound("The EmbeddingGemma encoder is not installed. Download it from the models screen.");
+    }
+    ResourceScheduler::shared().noteLoaded(ResourceRole::embedding);
   });
 }
 

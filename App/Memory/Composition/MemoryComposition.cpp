@@ -15,6 +15,9 @@
 #include "App/Memory/EmbeddingProvider.h"
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Memory/PendingIndex.h"
+#include "App/Memory/ProviderSelection.h"
+#include "Core/ResourceScheduler/ManagedResource.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Core/Base/TessaryError.h"
 #include "Core/Json/RawValue.h"
 #include "Inference/GemmaEngine/GemmaEngineSettings.h"
@@ -33,6 +36,16 @@ auto withSharedCoordinator(Body&& body) {
                                [] { return docops::VaultWriters::shared().erasure(); });
   return body(coordinator);
 }
+
+// The embedding role's models, given back when the scheduler evicts the role.
+class EmbeddingResource final : public ManagedResource {
+ public:
+  ResourceRole role() const override { return ResourceRole::embedding; }
+  void unload() override {
+    ContextualEmbedder::shared().unload();
+    GemmaEmbeddingProvider().release();
+  }
+};
 
 class CoordinatorIndexer final : public speakers::DocumentIndexer {
  public:
@@ -75,6 +88,8 @@ void runDeferredIndexPasses() {
 
 void installMemoryHandles(docops::AppHandles& handles) {
   installEmbeddingEncoder();
+  static std::once_flag registered;
+  std::call_once(registered, [] { ResourceScheduler::shared().registerResource(std::make_shared<EmbeddingResource>()); });
   handles.indexDocument = [](const DocumentID& id) { indexSharedDocument(id); };
   handles.dropFromIndexQueue = [](const DocumentID& id) { dropPending(id.rawValue()); };
 }

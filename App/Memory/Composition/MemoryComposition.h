@@ -31,7 +31,8 @@ void runDeferredIndexPasses();
 
 // Sets the handles the document operations index through, the drop of a
 // deleted recording from the retry list, and the contextual encoder (the
-// EmbeddingGemma snapshot of the hub cache, when present).
+// EmbeddingGemma snapshot of the hub cache, when present) with the embedding
+// role's resource that the scheduler evicts.
 void installMemoryHandles(docops::AppHandles& handles);
 
 // The speaker operations' indexer.

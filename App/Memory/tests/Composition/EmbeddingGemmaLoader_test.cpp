@@ -7,7 +7,10 @@
 #include <cmath>
 #include <random>
 
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/Memory/Composition/MemoryComposition.h"
 #include "App/Memory/EmbeddingProvider.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "App/Memory/ProviderSelection.h"
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/Embedding/RandomEmbeddingGemma.h"
@@ -83,6 +86,21 @@ TEST_F(EmbeddingGemmaLoaderTest, TheEvaluationProviderPrefixesPoolsAndCutsTheSam
   // Released, it loads again on the next text.
   full.release();
   EXPECT_EQ(full.embedQuery("budget")->vector, query->vector);
+}
+
+TEST_F(EmbeddingGemmaLoaderTest, EvictingTheEmbeddingRoleUnloadsTheSharedEncoder) {
+  docops::AppHandles handles;
+  installMemoryHandles(handles);
+  writeSnapshot();
+  ContextualEmbedder::setSharedLoader(embeddingGemmaLoader(cache_));
+  ContextualEmbedder& shared = ContextualEmbedder::shared();
+  shared.unload();
+  shared.loadModel();
+  ASSERT_TRUE(shared.usingContextual());
+  EXPECT_TRUE(ResourceScheduler::shared().residentRoles().contains(ResourceRole::embedding));
+  ResourceScheduler::shared().evict(ResourceRole::embedding);
+  EXPECT_FALSE(shared.usingContextual());
+  EXPECT_FALSE(shared.attemptedLoad());  // the next preparation loads again
 }
 
 }  // namespace

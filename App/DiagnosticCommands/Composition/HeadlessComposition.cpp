@@ -26,6 +26,7 @@
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
+#include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/GeneratedOutputs.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
@@ -245,6 +246,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reindexChunks = [services] { runReindexChunksVerb(*services); };
   handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
   handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
+  handlers.evidenceProbe = [services](const Value& question) { runEvidenceProbe(question, *services); };
+  handlers.reembedTurns = [services] { runReembedTurns(*services, memory::ContextualEmbedder::shared()); };
+  handlers.cosineProbe = [services](const Value& question) {
+    runCosineProbe(question, *services, memory::ContextualEmbedder::shared());
+  };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;
 }

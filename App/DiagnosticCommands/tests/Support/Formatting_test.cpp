@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "App/DiagnosticCommands/Support/JSONText.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
 #include "App/DiagnosticCommands/Support/SwiftForms.h"
 
@@ -59,6 +60,13 @@ TEST(SwiftForms, ListsAndMaps) {
   EXPECT_EQ(mapDescription({}), "[:]");
   EXPECT_EQ(mapDescription({{quotedText("k"), "1"}}), "[\"k\": 1]");
   EXPECT_EQ(mapDescription({{quotedText("a"), "1"}, {quotedText("b"), "2.0"}}), "[\"a\": 1, \"b\": 2.0]");
+}
+
+TEST(SortedJSONText, CompactSortedWithEscapedSlashes) {
+  const json::Value value{{"z", 1}, {"a/b", "x/y é"}, {"m", {2.0, 0.5, 1e16, -3}}, {"n", nullptr}, {"t", true},
+                          {"o", json::Value::object()}};
+  EXPECT_EQ(sortedJSONText(value),
+            "{\"a\\/b\":\"x\\/y é\",\"m\":[2,0.5,1e+16,-3],\"n\":null,\"o\":{},\"t\":true,\"z\":1}");
 }
 
 }  // namespace

@@ -61,14 +61,14 @@ FailureReport commitmentFailureReport(const std::exception& error, const std::st
   const std::string logLine = "[commitment] failed to " + verb + ": " + error.what();
   if (const auto* write = dynamic_cast<const CommitmentWriteError*>(&error)) {
     switch (write->kind()) {
-      case CommitmentWriteError::Kind::emptyText: return {};
-      case CommitmentWriteError::Kind::noAnchor:
+      case CommitmentWriteError::Case::emptyText: return {};
+      case CommitmentWriteError::Case::noAnchor:
         return {"There’s no transcript here yet to attach an action item to. Once this recording has text, you can add "
                 "action items to it.",
                 logLine};
-      case CommitmentWriteError::Kind::missingNode:
+      case CommitmentWriteError::Case::missingNode:
         return {"That action item is no longer here — it was removed somewhere else.", logLine};
-      case CommitmentWriteError::Kind::storage: break;
+      case CommitmentWriteError::Case::storage: break;
     }
   }
   return {"Couldn’t " + verb + ". Nothing was changed — please try again.", logLine};

@@ -4,32 +4,18 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "App/AppModel/Model/CommitmentMapping.h"
 #include "App/AppModel/Model/Vault.h"
 #include "App/Calendar/Area/UserCalendar.h"
+#include "App/DocumentOperations/ActionItems.h"
 #include "Storage/Graph/GraphRecords.h"
 
 namespace tessary::app {
 
-// The error of every commitment write.
-class CommitmentWriteError : public std::runtime_error {
- public:
-  enum class Kind { storage, emptyText, noAnchor, missingNode };
-  static CommitmentWriteError storage(std::string description) {
-    return CommitmentWriteError(Kind::storage, std::move(description));
-  }
-  static CommitmentWriteError emptyText() { return CommitmentWriteError(Kind::emptyText, "the text is empty"); }
-  static CommitmentWriteError noAnchor() { return CommitmentWriteError(Kind::noAnchor, "no transcript to attach to"); }
-  static CommitmentWriteError missingNode() { return CommitmentWriteError(Kind::missingNode, "the node is gone"); }
-  Kind kind() const { return kind_; }
-
- private:
-  CommitmentWriteError(Kind kind, std::string description) : std::runtime_error(std::move(description)), kind_(kind) {}
-  Kind kind_;
-};
+// Every commitment write fails with the document area's error.
+using docops::CommitmentWriteError;
 
 // "No date", "Nd overdue", "Due today", "Due in Nd", "Due MMM d".
 CommitmentStatus dueLabel(const std::optional<Date>& due, Date now, const calendar::UserCalendar& calendar);

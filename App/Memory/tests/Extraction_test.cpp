@@ -73,10 +73,31 @@ TEST(ExtractionTextTest, ActionItemsAreTrimmedAndKeptOnceIgnoringCase) {
   EXPECT_EQ(items, (std::vector<std::string>{"- Send deck", "1. Call Bo", "book room"}));
 }
 
+// Sends one piece, then fails.
+class BreakingEngine final : public inference::LanguageEngine {
+ public:
+  TextPieces generate(const inference::Prompt&, const inference::GenOptions&) override {
+    auto channel = Channel<std::string>::make();
+    channel->send("- Send the deck");
+    channel->finish(std::make_exception_ptr(std::runtime_error("stream broke")));
+    return channel;
+  }
+  void generateStructured(const inference::Prompt&, const inference::JSONSchema&,
+                          const inference::StructuredTarget&) override {}
+};
+
+TEST(ExtractionTextTest, AListingKeepsNothingOfABrokenStreamAndTrimsBlankReplies) {
+  BreakingEngine breaking;
+  EXPECT_EQ(listActionItems(breaking, {"[0] hi"}, ""), "");
+  ScriptedEngine blank{[](const inference::Prompt&) { return std::string(" \n\n\t\n"); }};
+  EXPECT_EQ(listActionItems(blank, {"[0] hi"}, ""), "");
+}
+
 TEST(ExtractionTextTest, TheAnswerDecodesOnlyWhenWhole) {
   const Extracted ok = json::decodeText<Extracted>(
       R"({"people":[{"name":"Ann","role":null}],"commitments":[{"text":"t","segment":2,"extra":1}]})");
   EXPECT_TRUE(ok.facts.empty());
+  EXPECT_TRUE(json::decodeText<Extracted>(R"({"people":[],"commitments":[],"facts":null})").facts.empty());
   EXPECT_EQ(ok.commitments[0].segment, 2);
   EXPECT_EQ(ok.people[0].role, std::nullopt);
   for (const char* bad : {R"({"commitments":[]})", R"({"people":[]})",

@@ -19,6 +19,8 @@ struct OutputDeletion {
   std::string path;    // recordRemovedFileSurvived
   std::string reason;  // recordRemovedFileSurvived; the sentence when refused
   std::optional<std::string> message() const;
+  // Whether the record left the history (the file may have stayed).
+  bool recordRemoved() const { return kind != Case::refused; }
   bool operator==(const OutputDeletion&) const = default;
 };
 // The row first, then the file (to the Trash).

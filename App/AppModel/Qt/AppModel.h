@@ -29,6 +29,8 @@
 #include "App/AppModel/Qt/AppModelEnvironment.h"
 #include "Modes/Vocabulary/Vocabulary.h"
 #include "Core/Domain/UUIDText.h"
+#include "App/DocumentOperations/OutputEdits.h"
+#include "App/DocumentOperations/OutputReads.h"
 #include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/NotchPanel/RecallHandoff.h"
 
@@ -45,6 +47,11 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   explicit AppModel(AppModelEnvironment environment, lifecycle::AppRoutes& routes = lifecycle::AppRoutes::shared(),
                     QObject* parent = nullptr);
   ~AppModel() override;
+
+  // A recording's output history and the outcome of deleting one output;
+  // the document operations read and delete them.
+  using OutputHistory = docops::OutputHistory;
+  using OutputDeletion = docops::OutputDeletion;
 
   // --- navigation ---------------------------------------------------------
   Screen screen() const { return screen_; }

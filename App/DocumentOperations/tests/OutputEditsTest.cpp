@@ -42,6 +42,7 @@ TEST_F(OutputEditsTest, DeletingAnOutputRemovesItsRowThenItsFile) {
   auto refused = deleteOutput(stored[0]);
   EXPECT_EQ(refused.message(),
             "That output couldn’t be removed from this recording’s history (injected fault). Nothing was deleted.");
+  EXPECT_FALSE(refused.recordRemoved());
   EXPECT_TRUE(log.contains("[outputs] " + stored[0].id.rawValue() + " row not deleted: injected fault"));
   IndexDatabase::clearFaultInjector();
   EXPECT_TRUE(fs::exists(*stored[0].path));
@@ -56,6 +57,7 @@ TEST_F(OutputEditsTest, DeletingAnOutputRemovesItsRowThenItsFile) {
   stray.path = outside.string();
   auto survived = deleteOutput(stray);
   EXPECT_EQ(survived.kind, OutputDeletion::Case::recordRemovedFileSurvived);
+  EXPECT_TRUE(survived.recordRemoved());
   EXPECT_EQ(survived.message(), "Removed from this recording’s history, but its file is still on disk at " +
                                     outside.string() + " (refusing to remove a derived file outside the vault: " +
                                     outside.string() + ").");

@@ -63,6 +63,14 @@ bool hasState(const AxElement& element, AtspiStateType state) {
   return states && atspi_state_set_contains(states.get(), state);
 }
 
+// Editable and not read-only: Qt marks a read-only line edit editable too.
+bool writable(const AxElement& element) {
+  if (!element) return false;
+  GRef<AtspiStateSet> states(atspi_accessible_get_state_set(element.raw()));
+  return states && atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE) &&
+         !atspi_state_set_contains(states.get(), ATSPI_STATE_READ_ONLY);
+}
+
 std::optional<std::string> objectAttribute(const AxElement& element, const char* name) {
   if (!element) return std::nullopt;
   Error error;
@@ -302,7 +310,7 @@ int axProcessId(const AxElement& element) {
 
 bool axIsSettable(const AxElement& element, std::string_view attribute) {
   if (attribute != "AXValue" && attribute != "AXSelectedText") return false;
-  return editableOf(element) && textOf(element) && hasState(element, ATSPI_STATE_EDITABLE);
+  return editableOf(element) && textOf(element) && writable(element);
 }
 
 bool axIsFocused(const AxElement& element) { return hasState(element, ATSPI_STATE_FOCUSED); }
@@ -338,6 +346,8 @@ bool axSetSelectedTextRange(const AxElement& element, TextRange range) {
 }
 
 bool axSetSelectedText(const AxElement& element, std::string_view replacement) {
+  // Some toolkits take edits even into read-only fields.
+  if (!writable(element)) return false;
   const auto editable = editableOf(element);
   const auto text = textOf(element);
   if (!editable || !text) return false;
@@ -363,6 +373,7 @@ bool axSetSelectedText(const AxElement& element, std::string_view replacement) {
 }
 
 bool axSetValue(const AxElement& element, std::string_view value) {
+  if (!writable(element)) return false;
   const auto editable = editableOf(element);
   if (!editable) return false;
   const std::string owned(value);

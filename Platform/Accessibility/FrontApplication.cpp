@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <vector>
 
 namespace tessary::platform::ax {
 namespace {
@@ -91,6 +92,59 @@ std::optional<FrontApplication> frontApplication() {
   if (const auto root = applicationOfProcess(app.pid)) app.name = axStringAttribute(root, "AXTitle").value_or("");
   if (app.name.empty()) app.name = app.windowClass;
   return app;
+}
+
+bool activateProcessWindow(int pid) {
+  Display* d = display();
+  if (!d || pid <= 0) return false;
+  const Window root = DefaultRootWindow(d);
+  // The window manager's client list, else the root's children.
+  std::vector<Window> windows;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST", True);
+  if (clientList != None &&
+      XGetWindowProperty(d, root, clientList, 0, 4096, False, XA_WINDOW, &type, &format, &count, &remaining, &data) ==
+          Success &&
+      data) {
+    auto* list = reinterpret_cast<Window*>(data);
+    windows.assign(list, list + count);
+    XFree(data);
+  }
+  const bool managed = !windows.empty();
+  if (!managed) {
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, root, &rootReturn, &parent, &children, &n) && children) {
+      windows.assign(children, children + n);
+      XFree(children);
+    }
+  }
+  for (Window w : windows) {
+    const auto owner = cardinalProperty(d, w, "_NET_WM_PID", XA_CARDINAL);
+    if (!owner || static_cast<int>(*owner) != pid) continue;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) continue;
+    if (managed) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = w;
+      event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;  // from a pager: a deliberate switch
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+      XRaiseWindow(d, w);
+      XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    }
+    XSync(d, False);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tessary::platform::ax

@@ -19,4 +19,8 @@ struct FrontApplication {
 // Nothing when no display answers or the front window names no process.
 std::optional<FrontApplication> frontApplication();
 
+// Brings a top-level window of the process to the front (through the window
+// manager when there is one); false when the process shows no window.
+bool activateProcessWindow(int pid);
+
 }  // namespace tessary::platform::ax

@@ -101,6 +101,17 @@ TEST_F(AxElementTest, DescribesAreaAndReadOnlyFields) {
   EXPECT_EQ(axClassList(element), std::nullopt);
 }
 
+TEST_F(AxElementTest, AReadOnlyLineRefusesWrites) {
+  TestFieldProcess line({"--read-only", "--text=fixed"});
+  ASSERT_TRUE(line.ready());
+  const auto element = fieldOf(line);
+  ASSERT_TRUE(element);
+  EXPECT_FALSE(axIsSettable(element, "AXSelectedText"));
+  EXPECT_FALSE(axSetSelectedText(element, "more"));
+  EXPECT_FALSE(axSetValue(element, "other"));
+  EXPECT_EQ(line.text(), "fixed");
+}
+
 TEST_F(AxElementTest, AHungApplicationAnswersNothingSoon) {
   TestFieldProcess field({"--text=waiting"});
   ASSERT_TRUE(field.ready());

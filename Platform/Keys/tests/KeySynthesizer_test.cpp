@@ -40,3 +40,17 @@ TEST(KeySynthesizer, TypesUnicodeTextAndErasesCharacters) {
 
 }  // namespace
 }  // namespace tessary::platform::keys
+
+namespace tessary::platform::keys {
+namespace {
+
+TEST(KeySynthesizer, PastesWithTheControlChord) {
+  TestFieldProcess field({"--text=start"});
+  ASSERT_TRUE(field.ready());
+  field.copy(" pasted");
+  ASSERT_TRUE(postPaste(false));
+  EXPECT_TRUE(eventually([&] { return field.text() == "start pasted"; })) << field.text();
+}
+
+}  // namespace
+}  // namespace tessary::platform::keys

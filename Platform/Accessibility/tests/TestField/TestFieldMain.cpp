@@ -4,6 +4,7 @@
 //   text        prints the field's text (percent-encoded UTF-8)
 //   set <text>  sets the field's text (percent-encoded)
 //   clipboard   prints the clipboard's text
+//   copy <text> puts the text on the clipboard (percent-encoded)
 // Options script the field's behaviour:
 //   --text=<t>          start text (percent-encoded)
 //   --multiline         a QPlainTextEdit instead of a QLineEdit
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
       restoring = true;
       setText(argument);
       restoring = false;
+      reply("ok");
+    } else if (verb == "copy") {
+      QApplication::clipboard()->setText(argument);
       reply("ok");
     } else if (verb == "clipboard") {
       reply(QApplication::clipboard()->text());

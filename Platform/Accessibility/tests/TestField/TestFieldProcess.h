@@ -22,6 +22,8 @@ class TestFieldProcess {
   std::string text();
   void setText(const std::string& text);
   std::string clipboard();
+  // The field's process takes the clipboard with this text.
+  void copy(const std::string& text);
 
   static std::string percentEncoded(const std::string& text);
 

@@ -58,6 +58,42 @@ constexpr std::array<Names, 1> kNotionDesktop{"notion-app"};
 constexpr std::array<Names, 2> kNotionClass{"notion-app", "Notion"};
 constexpr std::array<Names, 1> kNotionProcess{"notion-app"};
 
+// The call applications and browsers that call detection names.
+constexpr std::array<Names, 2> kZoomDesktop{"Zoom", "us.zoom.Zoom"};
+constexpr std::array<Names, 1> kZoomClass{"zoom"};
+constexpr std::array<Names, 3> kZoomProcess{"zoom", "ZoomLauncher", "zoom-client"};
+// teams-for-linux is the maintained Teams desktop client.
+constexpr std::array<Names, 2> kTeamsDesktop{"teams-for-linux", "com.github.IsmaelMartinez.teams_for_linux"};
+constexpr std::array<Names, 1> kTeamsClass{"teams-for-linux"};
+constexpr std::array<Names, 1> kTeamsProcess{"teams-for-linux"};
+constexpr std::array<Names, 2> kTeamsClassicDesktop{"teams", "teams-insiders"};
+constexpr std::array<Names, 1> kTeamsClassicClass{"Microsoft Teams - Preview"};
+constexpr std::array<Names, 1> kTeamsClassicProcess{"teams"};
+constexpr std::array<Names, 1> kWebexDesktop{"webex"};
+constexpr std::array<Names, 1> kWebexClass{"Webex"};
+constexpr std::array<Names, 2> kWebexProcess{"webex", "CiscoCollabHost"};
+constexpr std::array<Names, 2> kDiscordDesktop{"discord", "com.discordapp.Discord"};
+constexpr std::array<Names, 2> kDiscordClass{"discord", "Discord"};
+constexpr std::array<Names, 2> kDiscordProcess{"Discord", "discord"};
+// Chromium stands in for Chrome where Chrome is not installed.
+constexpr std::array<Names, 5> kChromeDesktop{"google-chrome", "com.google.Chrome", "chromium", "org.chromium.Chromium",
+                                              "chromium-browser"};
+constexpr std::array<Names, 4> kChromeClass{"google-chrome", "Google-chrome", "chromium", "Chromium"};
+constexpr std::array<Names, 3> kChromeProcess{"chrome", "chromium", "google-chrome"};
+// The desktop's WebKit browser stands in for Safari.
+constexpr std::array<Names, 1> kSafariDesktop{"org.gnome.Epiphany"};
+constexpr std::array<Names, 2> kSafariClass{"epiphany", "Epiphany"};
+constexpr std::array<Names, 1> kSafariProcess{"epiphany"};
+constexpr std::array<Names, 3> kFirefoxDesktop{"firefox", "firefox-esr", "org.mozilla.firefox"};
+constexpr std::array<Names, 5> kFirefoxClass{"firefox", "Firefox", "firefox-esr", "Firefox-esr", "Navigator"};
+constexpr std::array<Names, 3> kFirefoxProcess{"firefox", "firefox-esr", "firefox-bin"};
+constexpr std::array<Names, 2> kEdgeDesktop{"microsoft-edge", "com.microsoft.Edge"};
+constexpr std::array<Names, 2> kEdgeClass{"microsoft-edge", "Microsoft-edge"};
+constexpr std::array<Names, 1> kEdgeProcess{"msedge"};
+constexpr std::array<Names, 2> kBraveDesktop{"brave-browser", "com.brave.Browser"};
+constexpr std::array<Names, 2> kBraveClass{"brave-browser", "Brave-browser"};
+constexpr std::array<Names, 1> kBraveProcess{"brave"};
+
 // Drafts has no Linux counterpart: it is known only by its bundle identifier.
 const std::array<AppIdentity, 12> kIdentities{{
     {"com.tinyspeck.slackmacgap", kSlackDesktop, kSlackClass, kSlackProcess},
@@ -74,6 +110,19 @@ const std::array<AppIdentity, 12> kIdentities{{
     {"com.agiletortoise.Drafts-OSX", {}, {}, {}},
 }};
 
+const std::array<AppIdentity, 10> kCallIdentities{{
+    {"us.zoom.xos", kZoomDesktop, kZoomClass, kZoomProcess},
+    {"com.microsoft.teams2", kTeamsDesktop, kTeamsClass, kTeamsProcess},
+    {"com.microsoft.teams", kTeamsClassicDesktop, kTeamsClassicClass, kTeamsClassicProcess},
+    {"com.cisco.webexmeetingsapp", kWebexDesktop, kWebexClass, kWebexProcess},
+    {"com.hnc.Discord", kDiscordDesktop, kDiscordClass, kDiscordProcess},
+    {"com.google.Chrome", kChromeDesktop, kChromeClass, kChromeProcess},
+    {"com.apple.Safari", kSafariDesktop, kSafariClass, kSafariProcess},
+    {"org.mozilla.firefox", kFirefoxDesktop, kFirefoxClass, kFirefoxProcess},
+    {"com.microsoft.edgemac", kEdgeDesktop, kEdgeClass, kEdgeProcess},
+    {"com.brave.Browser", kBraveDesktop, kBraveClass, kBraveProcess},
+}};
+
 bool contains(std::span<const std::string_view> names, std::string_view name) {
   for (std::string_view candidate : names)
     if (candidate == name) return true;
@@ -86,17 +135,25 @@ std::span<const AppIdentity> knownAppIdentities() {
   return kIdentities;
 }
 
+std::span<const AppIdentity> callAppIdentities() {
+  return kCallIdentities;
+}
+
 std::optional<std::string_view> bundleIDForAppIdentity(std::string_view identity) {
   if (identity.empty()) return std::nullopt;
-  for (const AppIdentity& app : kIdentities)
-    if (app.bundleID == identity) return app.bundleID;
+  const std::span<const AppIdentity> tables[] = {kIdentities, kCallIdentities};
+  for (const auto& table : tables)
+    for (const AppIdentity& app : table)
+      if (app.bundleID == identity) return app.bundleID;
   constexpr std::string_view kDesktopSuffix = ".desktop";
   std::string_view desktopID = identity;
   if (desktopID.ends_with(kDesktopSuffix)) desktopID.remove_suffix(kDesktopSuffix.size());
-  for (const AppIdentity& app : kIdentities)
-    if (contains(app.desktopFileIDs, desktopID)) return app.bundleID;
-  for (const AppIdentity& app : kIdentities)
-    if (contains(app.windowClasses, identity) || contains(app.processNames, identity)) return app.bundleID;
+  for (const auto& table : tables)
+    for (const AppIdentity& app : table)
+      if (contains(app.desktopFileIDs, desktopID)) return app.bundleID;
+  for (const auto& table : tables)
+    for (const AppIdentity& app : table)
+      if (contains(app.windowClasses, identity) || contains(app.processNames, identity)) return app.bundleID;
   return std::nullopt;
 }
 

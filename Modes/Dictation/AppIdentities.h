@@ -19,9 +19,11 @@ struct AppIdentity {
 
 // Every known application, in the order the modes name them.
 std::span<const AppIdentity> knownAppIdentities();
+// The call applications and browsers that call detection names.
+std::span<const AppIdentity> callAppIdentities();
 
-// The bundle identifier that `identity` stands for: the identifier itself when
-// it is a known bundle identifier, else the one whose desktop-file id (with or
+// The bundle identifier that `identity` stands for (among both tables): the
+// identifier itself when it is a known bundle identifier, else the one whose desktop-file id (with or
 // without ".desktop"), WM_CLASS name or process name equals it exactly.
 std::optional<std::string_view> bundleIDForAppIdentity(std::string_view identity);
 

@@ -1,6 +1,6 @@
 #include "App/Dictation/HotkeyManager.h"
 
-#include "DictationTestFolder.h"
+#include "../../tests/DictationTestFolder.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

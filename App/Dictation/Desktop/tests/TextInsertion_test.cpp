@@ -30,7 +30,8 @@ TEST(PasteOnce, PastesAndGivesTheUsersClipboardBackOnceTheFieldHasTheText) {
 
 TEST(PasteOnce, ACopyAnotherApplicationMadeMeanwhileStays) {
   clip::setClipboardText("user's own");
-  TestFieldProcess other;
+  // A read-only field: the paste keys change nothing there.
+  TestFieldProcess other({"--read-only"});
   ASSERT_TRUE(other.ready());
   int polls = 0;
   // The target never shows the text; meanwhile another application copies.

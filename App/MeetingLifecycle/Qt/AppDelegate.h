@@ -16,7 +16,9 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/MeetingLifecycle/AudioOwner.h"
@@ -26,6 +28,7 @@
 #include "App/MeetingLifecycle/MeetingServices.h"
 #include "App/MeetingLifecycle/StartFailureTexts.h"
 #include "App/NotchPanel/RedesignPanel.h"
+#include "App/Shell/Rules/TerminationCoordinator.h"
 #include "Capture/Spool/SpoolSession.h"
 #include "Core/Runtime/Clock.h"
 
@@ -35,6 +38,59 @@ class RedesignPanelController;
 namespace docops {
 class VaultWriters;
 }
+namespace shell {
+class LaunchCoordinator;
+class TerminationCoordinator;
+}
+
+// The hooks and services the start-up wires, in its order; an absent one is
+// skipped. Each is another subsystem's; the delegate decides when they run.
+struct StartUpServices {
+  bool isTestProcess = false;
+  // Launch options and the stored first-run flag.
+  bool forcesOnboarding = false;
+  bool skipsOnboarding = false;
+  std::function<bool()> onboardingDone;
+  std::function<void()> installNotificationsAndReminders;
+  std::function<void()> observeRaiseRequests;
+  // Automatic export: its recording probe, then the exports left pending.
+  std::function<void(std::function<bool()> isRecording)> startAutoExport;
+  std::function<void()> watchRequiredModels;
+  std::function<void()> bindHotkeys;
+  std::function<void()> installEscMonitors;
+  std::function<void()> observeApplicationActivation;
+  std::function<void()> startHotkeyMonitors;
+  std::function<void()> installCallDetectionHooks;
+  std::function<void()> startCallDetection;
+  std::function<void()> installIndexFailureReporter;
+  std::function<void()> applyDemoSwitches;
+  // The launch model check.
+  std::function<void()> registerResources;
+  std::function<std::string()> dictationLanguage;
+  std::function<bool(const std::string& language)> modelUpdateIsDue;
+  std::function<void(const std::string& language)> startModelUpdate;
+  std::function<void()> startRequiredModelsDownload;
+  std::function<bool(const std::string& language)> speechModelReady;
+  std::function<bool(const std::string& language)> warmSpeechModel;
+  // The start-up index task; each answers its counts.
+  std::function<void()> reconcileInterruptedRenames;
+  std::function<std::pair<int, int>()> retryPendingIndex;  // retried, still failing
+  std::function<void()> backfillMemory;
+  std::function<std::pair<int, int>()> migrateChunks;      // documents rebuilt, failed (chunks in the log)
+  std::function<int()> chunksWritten;
+  std::function<std::pair<int, int>()> migrateDocReps;     // built, failed
+  // Quitting: the export's cancellation request, the engine's shutdown
+  // (bounded by the caller) and the clean-exit step.
+  std::function<void()> requestExportCancel;
+  std::function<void()> shutdownLanguageEngine;
+  std::function<void()> markCleanShutdown;
+  // A reminder's action with the calendar event key it carried.
+  std::function<void(const std::string& action, const std::optional<std::string>& routeKey)> handleReminderAction;
+  // The dictation road's stop (the capture is the dictation's).
+  std::function<void()> stopDictation;
+  // The call offer without a title, when no meeting runs.
+  std::function<void()> offerCall;
+};
 
 struct AppDelegateEnvironment {
   std::filesystem::path supportDirectory;
@@ -60,6 +116,9 @@ struct AppDelegateEnvironment {
   std::function<std::string(const std::string& action, const std::string& documentID)> ambientAction;
   std::shared_ptr<lifecycle::MeetingRecoveryService> recovery;
   docops::VaultWriters* writers = nullptr;      // the shared registry when absent
+  StartUpServices startUp;
+  shell::LaunchCoordinator* launchCoordinator = nullptr;
+  shell::TerminationCoordinator* terminationCoordinator = nullptr;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
   lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
 };
@@ -122,6 +181,24 @@ class AppDelegate : public QObject {
   // The panel's in-meeting action handler.
   void runAmbientAction(const QString& action);
 
+  // Start-up: wires every hook in order, queues the deferred launch work and
+  // lets the launch coordinator run it once the first run is complete.
+  void applicationDidFinishLaunching();
+  // Runs the deferred work in order, then registers the quit participants.
+  void runDeferredLaunchWork();
+  std::size_t deferredLaunchWorkCount() const { return deferredLaunchWork_.size(); }
+  bool modelReady() const { return modelReady_; }
+  QCoro::Task<> prewarmFinished();
+  QCoro::Task<> startUpIndexFinished();
+  void registerTerminationParticipants();
+  // The last steps before the process ends: the engine gets at most 6.5 s.
+  void applicationWillTerminate();
+  // A reminder notification's action; "routeKey" is read from its user info.
+  void notificationActionInvoked(const std::string& action, const std::map<std::string, std::string>& userInfo);
+  // The panel's callbacks that belong to the delegate.
+  void bindPanelCallbacks();
+  void stopDictation();
+
   // Stage retry, rebuild from the recording, and dismissing an ended job.
   void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
   void rebuildMeeting(const std::string& documentID, const std::string& title, bool replacing);
@@ -172,6 +249,12 @@ class AppDelegate : public QObject {
   QCoro::Task<> runCancelFollowUp(bool wasStarting, std::shared_ptr<StartRun> start);
   QCoro::Task<> runProcessing(std::shared_ptr<StartRun> start, std::optional<double> duration,
                               std::shared_ptr<std::int64_t> droppedAudio, std::stop_token stop);
+  QCoro::Task<> runLaunchModelCheck(std::stop_token stop);
+  QCoro::Task<> runStartUpIndex();
+  bool firstRunDone() const;
+  QCoro::Task<> settleMeeting(std::function<void(shell::Settlement)> done);
+  QCoro::Task<> settleDictation(std::function<void(shell::Settlement)> done);
+  QCoro::Task<> settleWholeVault(std::function<void(shell::Settlement)> done);
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
   QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
@@ -199,6 +282,10 @@ class AppDelegate : public QObject {
   std::optional<Run> audioSessionLinkTask_;
   std::optional<Run> ambientActionTask_;
   std::optional<Run> launchRecoveryTask_;
+  std::optional<Run> prewarmTask_;
+  std::optional<Run> startUpIndexTask_;
+  std::vector<std::function<void()>> deferredLaunchWork_;
+  bool modelReady_ = false;
   Date launchedAt_ = Date::fromReferenceSeconds(0);
 
   lifecycle::CaptureOwnership ownership_;

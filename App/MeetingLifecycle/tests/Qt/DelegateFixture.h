@@ -192,13 +192,16 @@ struct FakeRecovery : MeetingRecoveryService {
   explicit FakeRecovery(CallLog& log) : log(log) {}
   std::optional<std::string> retry(StageRetry, const std::string& id) override {
     log.add("retry " + id);
+    gate.pass();
     return retryFailure;
   }
   RebuildResult rebuild(const std::string& id, bool replacing) override {
     log.add(std::string("rebuild ") + id + (replacing ? " replacing" : ""));
+    gate.pass();
     return rebuilt;
   }
   CallLog& log;
+  Gate gate;
   std::optional<std::string> retryFailure;
   RebuildResult rebuilt{10, true, true, std::nullopt};
 };

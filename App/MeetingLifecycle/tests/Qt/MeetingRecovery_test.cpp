@@ -35,12 +35,14 @@ class MeetingRecovery : public DelegateFixture {
 
 TEST_F(MeetingRecovery, SummaryRetryCompletesRemovesAndExports) {
   storeFailedJob("doc_r", FailedStage::summarizing, MeetingJob::Recovery::retrySummary);
+  recovery->gate.close();
   auto& d = make();
   d.retryStage(StageRetry::summary, "doc_r", "Review");
   EXPECT_EQ(d.meetingPhase(), MeetingPhase::recovering);
   ASSERT_TRUE(d.meetingJob());
   EXPECT_TRUE(d.meetingJob()->stage.is<Stage::Summarizing>());
   EXPECT_EQ(d.startMeeting(), "The last meeting is still being processed. Try again in a moment.");
+  recovery->gate.open();
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
   EXPECT_FALSE(d.meetingJob());
   EXPECT_FALSE(std::filesystem::exists(jobFile("doc_r")));
@@ -75,9 +77,11 @@ TEST_F(MeetingRecovery, RebuildFoldsWhatWasRebuilt) {
   std::filesystem::create_directories(folder.path() / "audio");
   std::ofstream(folder.path() / "audio" / "doc_r.wav") << "RIFF";
   recovery->rebuilt = RebuildResult{0, false, false, "Confirm replacing the transcript first."};
+  recovery->gate.close();
   auto& d = make();
   d.rebuildMeeting("doc_r", "Review", false);
   EXPECT_EQ(d.meetingPhase(), MeetingPhase::recovering);
+  recovery->gate.open();
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
   ASSERT_TRUE(failed(d));
   EXPECT_EQ(failed(d)->reason, "Confirm replacing the transcript first.");

@@ -11,6 +11,7 @@ using FailedStage = MeetingJob::FailedStage;
 class MeetingRoad : public DelegateFixture {};
 
 TEST_F(MeetingRoad, StartRecordsStopsAndCompletes) {
+  recording->startGate.close();
   auto& d = make();
   int stateChanges = 0;
   QObject::connect(&d, &AppDelegate::meetingStateChanged, [&] { ++stateChanges; });
@@ -27,6 +28,7 @@ TEST_F(MeetingRoad, StartRecordsStopsAndCompletes) {
   EXPECT_EQ(d.meetingJob()->title, "Standup");
   EXPECT_TRUE(d.meetingJob()->documentID().empty());
   EXPECT_FALSE(std::filesystem::exists(capture::MeetingJobStore::root(folder.path()) / ".json"));
+  recording->startGate.open();
 
   ASSERT_TRUE(spinUntil([&] { return d.meetingPhase() == MeetingPhase::active; }));
   EXPECT_TRUE(panel.meetingLive());
@@ -39,10 +41,12 @@ TEST_F(MeetingRoad, StartRecordsStopsAndCompletes) {
   clock->advance(std::chrono::seconds(61));
   ASSERT_TRUE(spinUntil([&] { return panel.elapsed() == "1:01"; }));
 
+  audio->finalizeGate.close();
   d.stopMeeting();
   EXPECT_EQ(d.meetingPhase(), MeetingPhase::stopping);
   EXPECT_FALSE(d.isMeetingActive());
   EXPECT_EQ(panelHides, 1);
+  audio->finalizeGate.open();
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
 
   EXPECT_FALSE(d.meetingJob()) << "a completed job is removed";
@@ -200,12 +204,16 @@ TEST_F(MeetingRoad, RefusalsLeaveEverythingAsItWas) {
   owner.release(*token);
 
   modelsReady = false;  // confirmed once: not read again
+  recording->startGate.close();
   ASSERT_EQ(d.startMeeting(), std::nullopt);
   EXPECT_EQ(d.startMeeting(), "A meeting is already starting.");
+  recording->startGate.open();
   ASSERT_TRUE(spinUntil([&] { return d.meetingPhase() == MeetingPhase::active; }));
   EXPECT_EQ(d.startMeeting(), "A meeting is already being recorded.");
+  audio->finalizeGate.close();
   d.stopMeeting();
   EXPECT_EQ(d.startMeeting(), "The last meeting is still being processed. Try again in a moment.");
+  audio->finalizeGate.open();
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
 }
 

@@ -22,6 +22,7 @@
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TemplateVerbs.h"
+#include "App/DiagnosticCommands/Verbs/TimeModelsVerb.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
@@ -184,6 +185,12 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);
   };
+  handlers.timeModels = [services] {
+    services->onMain([] {
+      auto transcriber = std::make_shared<RoutedTranscriber>(560);
+      runTimeModels([transcriber](std::string_view code) { return transcriber->prewarm(code); });
+    });
+  };
   handlers.verifyMeeting = [services](const Arguments& arguments) { verifyMeeting(arguments, *services); };
   handlers.autotitle = [services](const Value& document) {
     runAutotitleVerb(document, *services, [](const std::string& id) { return docops::TitleComposition::autoTitle(id); });
@@ -247,6 +254,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
   handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
   handlers.evidenceProbe = [services](const Value& question) { runEvidenceProbe(question, *services); };
+  handlers.retrievalProbe = [services](const Value& question) { runRetrievalProbe(question, *services); };
   handlers.reembedTurns = [services] { runReembedTurns(*services, memory::ContextualEmbedder::shared()); };
   handlers.cosineProbe = [services](const Value& question) {
     runCosineProbe(question, *services, memory::ContextualEmbedder::shared());

@@ -81,3 +81,27 @@ TEST_F(RetrievalProbes, ReembedAndCosineProbeOverTheTurnIndex) {
 
 }  // namespace
 }  // namespace tessary::headless::testing
+
+namespace tessary::headless::testing {
+namespace {
+
+TEST_F(RetrievalProbes, RetrievalProbeShowsEachHitsChannelAndAge) {
+  const auto id = importBudget();
+  // The document was made 36 hours before the probe runs.
+  services.now = [] { return Date::fromReferenceSeconds(800'000'000 + 36 * 3600); };
+  OutputCapture capture;
+  runRetrievalProbe(std::string("Lisbon budget"), services);
+  runRetrievalProbe(std::string(), services);
+  const std::string out = std::regex_replace(capture.out(), std::regex("\"elapsedMS\":[0-9]+"), "\"elapsedMS\":<t>");
+  const std::regex shape(
+      "\\{\"cosineCandidates\":1,\"deepened\":\\[[^\\]]*\\],\"docCandidates\":\\[\"" + id.rawValue() +
+      "\"\\],\"elapsedMS\":<t>,\"ftsCandidates\":1,\"hits\":\\[\\{\"ageDays\":1,\"channel\":\"both\",\"documentID\":\"" +
+      id.rawValue() +
+      "\",\"rank\":0,\"recencyBoost\":0,\"score\":[0-9.e-]+,\"snippet\":\"The Lisbon budget is forty thousand euros "
+      "and\\\\/or more.\",\"title\":\"Budget review\",\"turnIdx\":0\\}\\],\"query\":\"Lisbon budget\",\"returned\":1\\}\n");
+  EXPECT_TRUE(std::regex_match(out, shape)) << out;
+  EXPECT_EQ(capture.err(), "usage: --retrieval-probe \"<question>\"\n");
+}
+
+}  // namespace
+}  // namespace tessary::headless::testing

@@ -22,6 +22,7 @@
 
 #include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/MeetingLifecycle/AudioOwner.h"
+#include "App/MeetingLifecycle/CallHandling.h"
 #include "App/MeetingLifecycle/CaptureOwnership.h"
 #include "App/MeetingLifecycle/MeetingJobBook.h"
 #include "App/MeetingLifecycle/MeetingPhase.h"
@@ -88,8 +89,15 @@ struct StartUpServices {
   std::function<void(const std::string& action, const std::optional<std::string>& routeKey)> handleReminderAction;
   // The dictation road's stop (the capture is the dictation's).
   std::function<void()> stopDictation;
-  // The call offer without a title, when no meeting runs.
-  std::function<void()> offerCall;
+  // Offers to record a detected call in the panel (no name: the front application's).
+  std::function<void(const std::optional<std::string>& appName)> showMeetingOffer;
+  // "meeting.autoArm": "off", "auto", anything else offers.
+  std::function<std::string()> meetingAutoArm;
+  // The process arguments, for the demonstration switches; the terminate
+  // request; where demonstration lines go (standard error when absent).
+  std::vector<std::string> arguments;
+  std::function<void()> quit;
+  std::function<void(const std::string& line)> demoOutput;
 };
 
 struct AppDelegateEnvironment {
@@ -195,6 +203,12 @@ class AppDelegate : public QObject {
   void applicationWillTerminate();
   // A reminder notification's action; "routeKey" is read from its user info.
   void notificationActionInvoked(const std::string& action, const std::map<std::string, std::string>& userInfo);
+  // A call that call detection reported.
+  void handleDetectedCall(const std::string& displayName, lifecycle::CallBasis basis);
+  // The demonstration switches among the arguments (the meeting, offer and panel ones).
+  void applyDemoSwitches();
+  QCoro::Task<> demoFinished();
+
   // The panel's callbacks that belong to the delegate.
   void bindPanelCallbacks();
   void stopDictation();
@@ -255,6 +269,9 @@ class AppDelegate : public QObject {
   QCoro::Task<> settleMeeting(std::function<void(shell::Settlement)> done);
   QCoro::Task<> settleDictation(std::function<void(shell::Settlement)> done);
   QCoro::Task<> settleWholeVault(std::function<void(shell::Settlement)> done);
+  QCoro::Task<> runDemoMeeting(double seconds, bool ambient);
+  QCoro::Task<> runDemoOffer();
+  void demoLine(const std::string& line);
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
   QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
@@ -284,6 +301,7 @@ class AppDelegate : public QObject {
   std::optional<Run> launchRecoveryTask_;
   std::optional<Run> prewarmTask_;
   std::optional<Run> startUpIndexTask_;
+  std::optional<Run> demoTask_;
   std::vector<std::function<void()>> deferredLaunchWork_;
   bool modelReady_ = false;
   Date launchedAt_ = Date::fromReferenceSeconds(0);

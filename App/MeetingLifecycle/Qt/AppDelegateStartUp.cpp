@@ -73,6 +73,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     d.startUpIndexTask_ = std::move(task);
   });
   run(s.applyDemoSwitches);
+  applyDemoSwitches();
 
   if (!env_.launchCoordinator) return;
   env_.launchCoordinator->startWork = [self] {
@@ -333,8 +334,8 @@ void AppDelegate::bindPanelCallbacks() {
     if (mode != RedesignPanel::Mode::ambient) return;  // the dictation and voice roads bind the others
     if (self->isMeetingActive()) {
       self->presentAmbientMeeting();
-    } else if (self->env_.startUp.offerCall) {
-      self->env_.startUp.offerCall();
+    } else if (self->env_.startUp.showMeetingOffer) {
+      self->env_.startUp.showMeetingOffer(std::nullopt);
     }
   };
 }

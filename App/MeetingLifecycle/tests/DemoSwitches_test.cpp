@@ -1,0 +1,35 @@
+#include "App/MeetingLifecycle/DemoSwitches.h"
+
+#include <gtest/gtest.h>
+
+namespace tessary::lifecycle {
+namespace {
+
+TEST(DemoSwitches, ValuesMustBeWholeAndReadable) {
+  EXPECT_EQ(parseDemoSeconds("5"), 5.0);
+  EXPECT_EQ(parseDemoSeconds("8.5"), 8.5);
+  for (const char* bad : {"abc", " 5", "5s", ""}) EXPECT_FALSE(parseDemoSeconds(bad)) << bad;
+
+  const auto none = parseDemoSwitches({"tessary", "--demo-panel-float", "Recall", "--demo-live-dictate", " 5",
+                                       "--demo-command", "only text", "--demo-meeting", "inf"});
+  EXPECT_FALSE(none.panelFloat);
+  EXPECT_FALSE(none.liveDictateSeconds);
+  EXPECT_FALSE(none.meetingSeconds);
+  EXPECT_TRUE(none.command) << "the argument after the text is the instruction";
+
+  const auto given = parseDemoSwitches({"tessary", "--demo-meeting", "30", "--demo-ambient", "--demo-panel-float",
+                                        "recall", "--demo-command", "hello there", "make it formal", "--keep"});
+  EXPECT_EQ(given.meetingSeconds, 30.0);
+  EXPECT_TRUE(given.ambient);
+  EXPECT_TRUE(given.keep);
+  EXPECT_EQ(given.panelFloat, RedesignPanel::Mode::recall);
+  ASSERT_TRUE(given.command);
+  EXPECT_EQ(given.command->second, "make it formal");
+
+  const auto lastCommand = parseDemoSwitches({"tessary", "--demo-command", "text"});
+  EXPECT_FALSE(lastCommand.command);
+  EXPECT_FALSE(parseDemoSwitches({"tessary", "--demo-recall"}).recallQuestion);
+}
+
+}  // namespace
+}  // namespace tessary::lifecycle

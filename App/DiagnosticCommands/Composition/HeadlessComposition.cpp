@@ -27,6 +27,8 @@
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
+#include "App/EvaluationCommands/Verbs/DecodeBenchVerb.h"
+#include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
 #include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/GeneratedOutputs.h"
@@ -46,6 +48,7 @@
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Inference/Router/EngineRouter.h"
+#include "Diarization/Service/DiarizationService.h"
 #include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
 #include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
@@ -253,11 +256,26 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reindexChunks = [services] { runReindexChunksVerb(*services); };
   handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
   handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
+  handlers.decodeBench = runDecodeBenchVerb;
   handlers.evidenceProbe = [services](const Value& question) { runEvidenceProbe(question, *services); };
   handlers.retrievalProbe = [services](const Value& question) { runRetrievalProbe(question, *services); };
   handlers.reembedTurns = [services] { runReembedTurns(*services, memory::ContextualEmbedder::shared()); };
   handlers.cosineProbe = [services](const Value& question) {
     runCosineProbe(question, *services, memory::ContextualEmbedder::shared());
+  };
+  DiarCompareServices diarCompare;
+  diarCompare.transcribe = [](const PCMBuffer& buffer, const DocumentID& id, const std::string& language) {
+    return RoutedTranscriber(560).transcribeBatch(buffer, id, LanguageHint{Language(language)});
+  };
+  diarCompare.makeDiarization = [] {
+    return std::make_shared<DiarizationService>(std::make_shared<SpeakerDiarizationBackend>());
+  };
+  diarCompare.pinnedSpeakers = retranscribe.pinnedSpeakers;
+  diarCompare.dictationLanguage = retranscribe.dictationLanguage;
+  diarCompare.speakerOperations = speakerOperations;
+  handlers.diarCompare = [services, diarCompare](const Value& id) { runDiarCompareVerb(id, *services, diarCompare); };
+  handlers.diarOthersTest = [services, diarCompare](const Value& id) {
+    runDiarOthersTestVerb(id, *services, diarCompare);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

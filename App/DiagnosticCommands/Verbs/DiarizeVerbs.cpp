@@ -120,20 +120,29 @@ void diarizeOne(const std::string& id, const Count& count, const HeadlessService
 
 }  // namespace
 
-std::optional<PCMBuffer> loadClipAudio(const std::string& argument, const HeadlessServices& services) {
+namespace {
+
+std::optional<PCMBuffer> decoded(const std::optional<std::filesystem::path>& file, const HeadlessServices& services) {
   std::error_code error;
-  std::optional<std::filesystem::path> file;
-  if (!argument.empty() && std::filesystem::exists(fileArgumentPath(argument), error)) {
-    file = fileArgumentPath(argument);
-  } else {
-    file = savedClip(argument);
-  }
   if (!file || !std::filesystem::exists(*file, error)) return std::nullopt;
   try {
     return services.decodeFile(*file);
   } catch (...) {
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<PCMBuffer> loadClipAudio(const std::string& argument, const HeadlessServices& services) {
+  std::error_code error;
+  if (!argument.empty() && std::filesystem::exists(fileArgumentPath(argument), error))
+    return decoded(fileArgumentPath(argument), services);
+  return decoded(savedClip(argument), services);
+}
+
+std::optional<PCMBuffer> loadSavedRecording(const std::string& id, const HeadlessServices& services) {
+  return decoded(savedClip(id), services);
 }
 
 void runDiarizeOthersVerb(const Value& argument, const HeadlessServices& services, const SpeakerOperationsFactory& make) {

@@ -20,5 +20,7 @@ void runDiarizeVerb(const Value& argument, const Count& count, const HeadlessSer
 // A file at the path, else the saved recording of the document with that id;
 // none when neither exists, the id cannot name a file, or decoding fails.
 std::optional<PCMBuffer> loadClipAudio(const std::string& argument, const HeadlessServices& services);
+// The saved recording of the document with that id only.
+std::optional<PCMBuffer> loadSavedRecording(const std::string& id, const HeadlessServices& services);
 
 }  // namespace tessary::headless

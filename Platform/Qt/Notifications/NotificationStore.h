@@ -1,0 +1,35 @@
+// The reminders the scheduler holds, pending and shown, kept in a side file so
+// that they outlive the process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "App/LiveMeeting/Reminders/NotificationScheduling.h"
+#include "Core/Base/Date.h"
+
+namespace tessary::platform::notifications {
+
+struct PendingNotification {
+  live::NotificationRequest request;
+  Date fireAt;
+};
+
+struct DeliveredNotification {
+  std::uint32_t serverID = 0;
+  std::map<std::string, std::string> userInfo;
+};
+
+struct NotificationState {
+  std::map<std::string, PendingNotification> pending;
+  std::map<std::string, DeliveredNotification> delivered;
+};
+
+// A missing or unreadable file reads as empty.
+NotificationState loadNotificationState(const std::filesystem::path& file);
+// Written atomically; throws the file system's error.
+void saveNotificationState(const std::filesystem::path& file, const NotificationState& state);
+
+}  // namespace tessary::platform::notifications

@@ -9,6 +9,7 @@
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
+#include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
@@ -184,6 +185,15 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.exportTranscript = [services](const Arguments& arguments) { runExportVerb(arguments, *services); };
   handlers.speakers = [services](const Arguments& arguments) { runSpeakersVerb(arguments, *services); };
   handlers.transcribe = [services](const Arguments& arguments) { runTranscribeVerb(arguments, *services); };
+  handlers.clean = [services](const Arguments& arguments) {
+    EngineCleanup cleanup(
+        services->gemma(), [] {
+          const auto engine = live::sharedGemmaEngineIfCreated();
+          return engine && engine->isLoaded();
+        },
+        services->languageModelOnDisk);
+    runCleanVerb(arguments, cleanup);
+  };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);

@@ -185,10 +185,10 @@ TEST(HeadlessVerbsAsRun, TranscribeExportAndDeleteAnMp3) {
 
 TEST(HeadlessVerbsAsRun, VerbsNotBuiltHereSaySo) {
   HeadlessRun run;
-  const auto clean = run.runScratch({"--clean", "hello"});
-  EXPECT_EQ(clean.status, 0);
-  EXPECT_EQ(masked(clean.err, run.root()),
-            "▸ scratch vault: <tmp>/scratch\n✗ --clean is not available in this build.\n");
+  const auto probe = run.runScratch({"--ax-probe"});
+  EXPECT_EQ(probe.status, 0);
+  EXPECT_EQ(masked(probe.err, run.root()),
+            "▸ scratch vault: <tmp>/scratch\n✗ --ax-probe is not available in this build.\n");
   EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
 }
 

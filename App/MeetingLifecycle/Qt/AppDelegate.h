@@ -87,8 +87,6 @@ struct StartUpServices {
   std::function<void()> markCleanShutdown;
   // A reminder's action with the calendar event key it carried.
   std::function<void(const std::string& action, const std::optional<std::string>& routeKey)> handleReminderAction;
-  // The dictation road's stop (the capture is the dictation's).
-  std::function<void()> stopDictation;
   // Offers to record a detected call in the panel (no name: the front application's).
   std::function<void(const std::optional<std::string>& appName)> showMeetingOffer;
   // "meeting.autoArm": "off", "auto", anything else offers.
@@ -98,6 +96,18 @@ struct StartUpServices {
   std::vector<std::string> arguments;
   std::function<void()> quit;
   std::function<void(const std::string& line)> demoOutput;
+};
+
+// What the dictation road gives the delegate's capture ownership.
+struct DictationHooks {
+  // Starts one dictation (the capture is already free and claimed by the road).
+  std::function<void()> startDictation;
+  // Tells the dictation's capture session to stop; not awaited.
+  std::function<void()> stopCaptureSession;
+  // Cancels the dictation's start task (the microphone has not opened yet).
+  std::function<void()> cancelDictationTask;
+  // How texts name the dictation key.
+  std::string keyName = "the dictation key";
 };
 
 struct AppDelegateEnvironment {
@@ -125,6 +135,7 @@ struct AppDelegateEnvironment {
   std::shared_ptr<lifecycle::MeetingRecoveryService> recovery;
   docops::VaultWriters* writers = nullptr;      // the shared registry when absent
   StartUpServices startUp;
+  DictationHooks dictation;
   shell::LaunchCoordinator* launchCoordinator = nullptr;
   shell::TerminationCoordinator* terminationCoordinator = nullptr;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
@@ -211,7 +222,24 @@ class AppDelegate : public QObject {
 
   // The panel's callbacks that belong to the delegate.
   void bindPanelCallbacks();
+
+  // Capture ownership of the dictation and its watchdogs.
+  // Claims the free capture for a new dictation session; answers the session.
+  std::string claimCapture();
   void stopDictation();
+  // Frees the capture only when `session` holds it; runs a queued start.
+  void releaseCapture(const std::string& session);
+  void forceReleaseCapture();
+  void toggleDictation();
+  // The dictation key: stop, queue behind a draining dictation, refuse or start.
+  void dictationKeyPressed();
+  void showCaptureBusy();
+  // What the microphone stream reports.
+  void noteMicStreamOpened();
+  void noteMicChunk(float rms);
+  void noteRecognisedPiece();
+  void noteMicStreamEnded();
+  bool captureStarted() const { return captureStarted_; }
 
   // Stage retry, rebuild from the recording, and dismissing an ended job.
   void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
@@ -272,6 +300,10 @@ class AppDelegate : public QObject {
   QCoro::Task<> runDemoMeeting(double seconds, bool ambient);
   QCoro::Task<> runDemoOffer();
   void demoLine(const std::string& line);
+  QCoro::Task<> runDictateTicker(std::chrono::nanoseconds startedAt, std::stop_token stop);
+  QCoro::Task<> runCaptureWatch(std::stop_token stop);
+  QCoro::Task<> runSilenceWatch(std::string session, std::stop_token stop);
+  void setOwnership(lifecycle::CaptureOwnership ownership);
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
   QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
@@ -307,6 +339,14 @@ class AppDelegate : public QObject {
   Date launchedAt_ = Date::fromReferenceSeconds(0);
 
   lifecycle::CaptureOwnership ownership_;
+  bool captureStarted_ = false;
+  bool micStreamEnded_ = false;
+  std::int64_t micChunks_ = 0;
+  float micMaxRMS_ = 0;
+  std::chrono::nanoseconds lastActivity_{0};
+  std::optional<Run> dictateTicker_;
+  std::optional<Run> captureWatch_;
+  std::optional<Run> silenceWatch_;
   bool pendingStart_ = false;
   bool isRunningRecall_ = false;
   bool isRunningCommand_ = false;

@@ -307,10 +307,6 @@ void AppDelegate::notificationActionInvoked(const std::string& action,
 
 // ---- The panel's callbacks
 
-void AppDelegate::stopDictation() {
-  if (env_.startUp.stopDictation) env_.startUp.stopDictation();
-}
-
 void AppDelegate::bindPanelCallbacks() {
   if (!env_.panel) return;
   QPointer<AppDelegate> self(this);

@@ -193,7 +193,7 @@ TEST_F(StartUp, WillTerminateShutsTheEngineDownThenMarksACleanExit) {
 
 TEST_F(StartUp, PanelStopStopsTheMeetingFirst) {
   int dictationStops = 0;
-  env.startUp.stopDictation = [&] { ++dictationStops; };
+  env.dictation.stopCaptureSession = [&] { ++dictationStops; };
   auto& d = make();
   d.bindPanelCallbacks();
   d.startMeeting();

@@ -1,0 +1,57 @@
+// The hotkeys reach their callbacks through the Qt event loop.
+#include "App/Dictation/Qt/HotkeyService.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include "App/Dictation/Qt/QtDesktop.h"
+#include "App/Shell/Rules/SupportPaths.h"
+
+// After gtest and Qt: Xlib's macros clash with their names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace tessary::dictation {
+namespace {
+
+TEST(HotkeyService, AChordPressedOnTheDisplayCallsItsCallbackOnce) {
+  const auto support = std::filesystem::temp_directory_path() / "tessary-hotkey-service";
+  shell::setSupportDirectoryOverride(support);
+  HotkeyService service;
+  int meetings = 0;
+  service.manager().onMeeting = [&] { ++meetings; };
+  ASSERT_EQ(service.start(HotkeyChords{}), 4);
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  for (auto [sym, down] : {std::pair{XK_Control_L, true}, {XK_Alt_L, true}, {XK_m, true}, {XK_m, false},
+                           {XK_Alt_L, false}, {XK_Control_L, false}}) {
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  QElapsedTimer timer;
+  timer.start();
+  while (meetings == 0 && timer.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(meetings, 1);
+
+  EXPECT_FALSE(qtTypingContext().headless);
+  shell::setSupportDirectoryOverride(std::nullopt);
+  std::filesystem::remove_all(support);
+}
+
+}  // namespace
+}  // namespace tessary::dictation
+
+int main(int argc, char** argv) {
+  // Listing the tests needs no display.
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
+  ::testing::InitGoogleTest(&argc, argv);
+  if (listing) return RUN_ALL_TESTS();
+  QGuiApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

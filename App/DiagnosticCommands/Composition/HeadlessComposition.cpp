@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Core/Log/Log.h"
 #include "Core/Runtime/Task.h"
 
 #include "App/ContentServices/LiveAudioDecoder.h"
@@ -12,6 +13,7 @@
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
+#include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
@@ -32,6 +34,7 @@
 #include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
 #include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/DerivedCommit.h"
 #include "App/DocumentOperations/GeneratedOutputs.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
 #include "App/DocumentOperations/SpeakerCounts.h"
@@ -120,6 +123,38 @@ void verifyMeeting(const Arguments& arguments, const HeadlessServices& services)
   if (spool) std::filesystem::remove_all(spool->parent_path(), ignored);
 }
 
+EngineCleanup sharedEngineCleanup(const HeadlessServices& services) {
+  return EngineCleanup(
+      services.gemma(),
+      [] {
+        const auto engine = live::sharedGemmaEngineIfCreated();
+        return engine && engine->isLoaded();
+      },
+      services.languageModelOnDisk);
+}
+
+DictationServices dictationServices(const std::shared_ptr<const HeadlessServices>& services, EngineCleanup& cleanup) {
+  DictationServices d;
+  d.cleanup = &cleanup;
+  d.writeAudio = [](std::span<const float> samples, const DocumentID& id) {
+    dictation::DictationStore::writeAudio(samples, id.rawValue());
+  };
+  d.save = [services](const DocumentID& id, const std::vector<Segment>& segments, const std::string& raw,
+                      const dictation::DictationResult& result, double duration) {
+    const auto documents = docops::AppStores::documentStore();
+    dictation::DictationStoreServices store{
+        *documents, [](const Output& output) { return docops::DerivedCommit::commit(output, std::nullopt); },
+        [services](const DocumentID& document) {
+          if (services->languageModelOnDisk()) docops::TitleComposition::autoTitle(document.rawValue());
+        },
+        [services](const DocumentID& document) { services->indexDocument(document); }};
+    return dictation::DictationStore::save(store, id, segments, raw, result, duration, std::string(shell::kBundleID),
+                                           std::string("Tessary"));
+  };
+  d.log = [](const std::string& line) { log::line(line); };
+  return d;
+}
+
 void installDocumentOperationHandles() {
   docops::AppHandles handles;
   memory::installMemoryHandles(handles);
@@ -186,13 +221,12 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.speakers = [services](const Arguments& arguments) { runSpeakersVerb(arguments, *services); };
   handlers.transcribe = [services](const Arguments& arguments) { runTranscribeVerb(arguments, *services); };
   handlers.clean = [services](const Arguments& arguments) {
-    EngineCleanup cleanup(
-        services->gemma(), [] {
-          const auto engine = live::sharedGemmaEngineIfCreated();
-          return engine && engine->isLoaded();
-        },
-        services->languageModelOnDisk);
+    EngineCleanup cleanup = sharedEngineCleanup(*services);
     runCleanVerb(arguments, cleanup);
+  };
+  handlers.dictateFile = [services](const Arguments& arguments) {
+    EngineCleanup cleanup = sharedEngineCleanup(*services);
+    runDictateFileVerb(arguments, *services, dictationServices(services, cleanup));
   };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {

@@ -6,8 +6,11 @@
 
 #include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/MeetingLifecycle/CrashReporter.h"
 #include "App/Shell/Composition/WindowComposition.h"
 #include "App/Shell/Qt/ProcessEntry.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "App/Shell/Rules/UpdateCheck.h"
 
 int main(int argc, char** argv) {
   tessary::shell::ProcessPorts ports;
@@ -16,6 +19,11 @@ int main(int argc, char** argv) {
   };
   ports.useScratchVault = tessary::docops::AppStores::useScratchVault;
   ports.composeWindow = tessary::window::composeWindow;
-  ports.installCrashReporter = [] {};
+  ports.installCrashReporter = [] {
+    const auto& build = tessary::shell::buildUpdateKeys();
+    tessary::lifecycle::crash::installCrashReporter(
+        tessary::lifecycle::crash::crashReportsFolder(tessary::shell::appSupportDirectory()),
+        tessary::lifecycle::crash::versionLine(build.shortVersion, build.buildNumber));
+  };
   return tessary::shell::dispatchCommandLine(argc, argv, ports);
 }

@@ -149,6 +149,8 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   // The people area's load; nothing while that area is not wired.
   QCoro::Task<> loadPeople();
   const std::shared_ptr<IndexDatabase>& index() const { return env_.index; }
+  // The launch arguments the model was made with.
+  const std::vector<std::string>& arguments() const { return env_.arguments; }
   // The commitment nodes cited in the recording's segments; empty on any failure.
   QCoro::Task<std::set<std::string>> citedCommitmentIDs(std::string documentID);
   // The start-up load; creation starts it once.
@@ -191,6 +193,10 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   const std::set<std::string>& summarizingPeople() const { return summarizingPeople_; }
   const std::map<std::string, std::string>& summaryProblem() const { return summaryProblem_; }
   void setSummaryProblem(const std::string& key, std::optional<std::string> text);
+  void setPersonSummaryRecords(SummaryRecords records);
+  // Writes the summaries held here to their file; refuses while the stored
+  // file is unreadable (SidecarError).
+  void savePersonSummaries() const;
   void loadPersonStores();
 
   // --- calendar state read by routes ---------------------------------------
@@ -246,6 +252,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::vector<Vault::SearchResult> searchResults() const;  // people first, then passages
   bool moveSearchSelection(std::int64_t step);
   void openSelectedSearchResult();
+  // Clears the search, then opens the hit: a passage's citation on the screen
+  // of its document's kind, a person by node id.
+  void openSearchResult(const Vault::SearchResult& result);
 
   // --- routes ---------------------------------------------------------------
   lifecycle::RouteResolution resolveRoute(const lifecycle::RouteDestination& destination) override;

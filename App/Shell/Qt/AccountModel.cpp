@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <thread>
 
+#include "App/MeetingLifecycle/CrashReporter.h"
+#include "App/Shell/Qt/FileReveal.h"
+#include "App/Shell/Rules/SupportPaths.h"
 #include "App/Shell/Rules/UpdateCheck.h"
 #include "App/Shell/Rules/Updates.h"
 
@@ -56,6 +59,13 @@ void AccountModel::checkForUpdates() {
       Q_EMIT self->updateStateChanged();
     });
   }).detach();
+}
+
+void AccountModel::revealCrashReports() {
+  const std::filesystem::path folder = lifecycle::crash::crashReportsFolder(appSupportDirectory());
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  revealInFileManager(folder, lifecycle::crash::newestCrashReport(folder));
 }
 
 }  // namespace tessary::shell

@@ -1,6 +1,6 @@
 // What the sidebar's footer and account menu show besides the user's name:
-// the version line and "Check for Updates…", which reads the build's feed on
-// a worker thread and reports what it found.
+// the version line, "Check for Updates…", which reads the build's feed on a
+// worker thread and reports what it found, and "Reveal Crash Reports".
 #pragma once
 
 #include <QObject>
@@ -25,6 +25,8 @@ class AccountModel : public QObject {
   QString updateResult() const { return updateResult_; }
 
   Q_INVOKABLE void checkForUpdates();
+  // Opens the library's crash reports folder with the newest report selected.
+  Q_INVOKABLE void revealCrashReports();
 
  Q_SIGNALS:
   void updateStateChanged();

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "App/MeetingLifecycle/AppRoutes.h"
+#include "App/NotchPanel/RedesignPanel.h"
+#include "App/Shell/Rules/LaunchValues.h"
 
 namespace tessary::shell {
 
@@ -69,6 +71,8 @@ AppModelView::AppModelView(QObject* parent) : QObject(parent), model_(&windowApp
   // A route waits for the library or the calendar; it opens once they can answer.
   connect(m, &AppModel::libraryGenerationChanged, this, &AppModelView::resolvePendingRoute);
   connect(m, &AppModel::calendarStateChanged, this, &AppModelView::resolvePendingRoute);
+  for (auto changed : {&AppModel::transcriptsChanged, &AppModel::dictationsChanged, &AppModel::meetingsChanged})
+    connect(m, changed, this, &AppModelView::resolvePendingRoute);
   QPointer<AppModelView> self(this);
   routesObserver_ = lifecycle::AppRoutes::shared().observe([self] {
     if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->resolvePendingRoute(); }, Qt::QueuedConnection);
@@ -110,6 +114,16 @@ QString AppModelView::indexingProblem() const {
   return text ? qs(*text) : QString();
 }
 
+void AppModelView::setIndexingProblem(const QString& text) {
+  model_->setProblem(app::AppModel::Problem::indexing,
+                     text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
+}
+
+void AppModelView::setModelsNeeded(const QString& action) {
+  if (action.isEmpty()) return model_->setModelsNeeded(std::nullopt);
+  if (const auto gated = app::modelGatedActionFromRawValue(action.toStdString())) model_->setModelsNeeded(*gated);
+}
+
 QString AppModelView::modelsNeeded() const {
   const auto& action = model_->modelsNeeded();
   return action ? qs(app::rawValue(*action)) : QString();
@@ -136,5 +150,21 @@ void AppModelView::openSelectedSearchResult() { model_->openSelectedSearchResult
 void AppModelView::dismissIndexingProblem() { model_->setProblem(app::AppModel::Problem::indexing, std::nullopt); }
 
 void AppModelView::dismissModelsNeeded() { model_->setModelsNeeded(std::nullopt); }
+
+void AppModelView::sessionAppeared() {
+  resolvePendingRoute();
+  if (const auto query = launchValueAfter(model_->arguments(), "--demo-search")) {
+    auto search = model_->search(*query);  // runs on; the model guards what it publishes
+  }
+}
+
+QString AppModelView::panelPreviewMode() const {
+  const auto mode = launchValueAfter(model_->arguments(), "--panel");
+  return mode && RedesignPanel::caseIndex(*mode) ? qs(*mode) : QString();
+}
+
+bool AppModelView::showsExportSheetPreview() const {
+  return launchValueAfter(model_->arguments(), "--sheet") == "export";
+}
 
 }  // namespace tessary::shell

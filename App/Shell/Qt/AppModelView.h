@@ -36,9 +36,14 @@ class AppModelView : public QObject {
   Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchChanged)
   Q_PROPERTY(QString userName READ userName NOTIFY userNameChanged)
   Q_PROPERTY(SidebarModel* sidebar READ sidebar CONSTANT)
-  Q_PROPERTY(QString indexingProblem READ indexingProblem NOTIFY problemsChanged)
-  Q_PROPERTY(QString modelsNeeded READ modelsNeeded NOTIFY modelsNeededChanged)
+  // Empty text stands for none.
+  Q_PROPERTY(QString indexingProblem READ indexingProblem WRITE setIndexingProblem NOTIFY problemsChanged)
+  Q_PROPERTY(QString modelsNeeded READ modelsNeeded WRITE setModelsNeeded NOTIFY modelsNeededChanged)
   Q_PROPERTY(bool busyWithLibrary READ busyWithLibrary NOTIFY dataOperationChanged)
+  // The QA layers of the launch line: the panel preview's mode ("--panel"),
+  // the export sheet without a document ("--sheet export").
+  Q_PROPERTY(QString panelPreviewMode READ panelPreviewMode CONSTANT)
+  Q_PROPERTY(bool showsExportSheetPreview READ showsExportSheetPreview CONSTANT)
 
  public:
   explicit AppModelView(QObject* parent = nullptr);
@@ -56,7 +61,10 @@ class AppModelView : public QObject {
   QString userName() const;
   SidebarModel* sidebar() { return &sidebar_; }
   QString indexingProblem() const;
+  void setIndexingProblem(const QString& text);
   QString modelsNeeded() const;
+  // An unknown action name is ignored.
+  void setModelsNeeded(const QString& action);
   bool busyWithLibrary() const;
 
   Q_INVOKABLE void beginSearch(const QString& query);
@@ -67,6 +75,11 @@ class AppModelView : public QObject {
   Q_INVOKABLE void openSelectedSearchResult();
   Q_INVOKABLE void dismissIndexingProblem();
   Q_INVOKABLE void dismissModelsNeeded();
+  // Each time the session comes on screen: a route posted before the window
+  // existed is delivered, and "--demo-search" runs its query.
+  Q_INVOKABLE void sessionAppeared();
+  QString panelPreviewMode() const;
+  bool showsExportSheetPreview() const;
 
  Q_SIGNALS:
   void screenChanged();

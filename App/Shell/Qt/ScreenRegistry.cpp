@@ -21,4 +21,8 @@ void ScreenRegistry::registerScreen(app::Screen screen, QUrl component) {
 
 QUrl ScreenRegistry::componentFor(const QString& screenId) const { return components_.value(screenId); }
 
+void ScreenRegistry::registerLayer(const QString& name, QUrl component) { layers_.insert(name, std::move(component)); }
+
+QUrl ScreenRegistry::layerComponent(const QString& name) const { return layers_.value(name); }
+
 }  // namespace tessary::shell

@@ -1,6 +1,9 @@
-// Which QML component shows each screen. A screen module registers its page
-// once at start; the screen host builds it with the model objects as required
-// properties. A screen nobody registered shows an empty host.
+// Which QML component shows each screen, and the session's other views that
+// other modules build (the first-run flow, the models-required sheet, the
+// search overlay, the export sheet). A module registers its component once at
+// start; the screen host builds a screen with the model objects as required
+// properties. A screen nobody registered shows an empty host; a layer nobody
+// registered shows the shell's placeholder or nothing.
 #pragma once
 
 #include <QHash>
@@ -28,9 +31,18 @@ class ScreenRegistry : public QObject {
   // The component for a screen's raw value; empty when none is registered.
   Q_INVOKABLE QUrl componentFor(const QString& screenId) const;
 
+  // The session's other views, by name.
+  static constexpr const char* kFirstRunFlow = "firstRunFlow";
+  static constexpr const char* kModelsRequired = "modelsRequired";
+  static constexpr const char* kSearchOverlay = "searchOverlay";
+  static constexpr const char* kExportSheet = "exportSheet";
+  void registerLayer(const QString& name, QUrl component);
+  Q_INVOKABLE QUrl layerComponent(const QString& name) const;
+
  private:
   ScreenRegistry() = default;  // one instance, handed to QML by create()
   QHash<QString, QUrl> components_;
+  QHash<QString, QUrl> layers_;
 };
 
 }  // namespace tessary::shell

@@ -13,6 +13,8 @@
 #include <cstdio>
 
 #include "App/MeetingLifecycle/AppRoutes.h"
+#include "App/MeetingLifecycle/CrashReporter.h"
+#include "App/Shell/Qt/FirstRunGate.h"
 #include "App/Shell/Qt/InstanceGate.h"
 #include "App/Shell/Qt/QuitController.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
@@ -21,6 +23,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tessary_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tessary_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Tessary_NotchPanelPlugin)
 
 namespace tessary::shell {
 
@@ -59,8 +62,12 @@ int TessaryApp::run() {
     std::fprintf(stderr, "tessary: a second launch cannot reach this one: %s\n", raise_->errorString().toUtf8().constData());
   }
   installTray();
-  launchCoordinator().start();
-  return QApplication::exec();
+  // While the first-run flow shows, it starts the deferred work when it finishes.
+  if (!FirstRunGate::shared().showsFirstRun()) launchCoordinator().start();
+  const int status = QApplication::exec();
+  // The run ended cleanly: the next launch reports no unclean shutdown.
+  lifecycle::crash::markCleanExit();
+  return status;
 }
 
 void TessaryApp::installTray() {

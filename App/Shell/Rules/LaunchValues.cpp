@@ -23,4 +23,10 @@ bool isOnboardingDue(const LaunchValues& values, const platform::PreferencesFile
   return isOnboardingDue(values, preferences.boolean(kOnboardingDoneKey).valueOr(false));
 }
 
+std::optional<std::string> launchValueAfter(const std::vector<std::string>& arguments, std::string_view option) {
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+    if (arguments[i] == option) return i + 1 < arguments.size() ? std::optional(arguments[i + 1]) : std::nullopt;
+  return std::nullopt;
+}
+
 }  // namespace tessary::shell

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Preferences/PreferencesFile.h"
 
@@ -28,5 +30,9 @@ inline constexpr char kOnboardingDoneKey[] = "onboarding.v1.done";
 // the user finished it.
 bool isOnboardingDue(const LaunchValues& values, bool onboardingDone);
 bool isOnboardingDue(const LaunchValues& values, const platform::PreferencesFile& preferences);
+
+// The argument after the first one equal to `option`; none when the option is
+// missing or last on the line.
+std::optional<std::string> launchValueAfter(const std::vector<std::string>& arguments, std::string_view option);
 
 }  // namespace tessary::shell

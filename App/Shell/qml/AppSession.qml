@@ -1,5 +1,6 @@
 // The window's working content: ambient background, title bar on top, the
-// sidebar beside the screen host.
+// sidebar beside the screen host; over them the session's layers, alerts and
+// the models-required sheet.
 import QtQuick
 import QtQuick.Layouts
 import Tessary.DesignSystem
@@ -44,12 +45,26 @@ Item {
         }
     }
 
+    SessionLayers {
+        anchors.fill: parent
+        model: appModel
+    }
+
     QuitGuard {
         anchors.centerIn: parent
     }
     SourceAlert {
         anchors.centerIn: parent
     }
+    IndexAlert {
+        anchors.centerIn: parent
+        model: appModel
+    }
+    ModelsRequiredHost {
+        model: appModel
+    }
+
+    Component.onCompleted: appModel.sessionAppeared()
 
     Shortcut {
         sequence: "Ctrl+K"

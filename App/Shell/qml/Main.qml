@@ -23,7 +23,20 @@ Window {
 
     Component.onCompleted: ShellWindow.registerMainWindow(window)
 
-    AppSession {
+    // The first-run flow while it is due, else the session.
+    Loader {
+        objectName: "rootContent"
         anchors.fill: parent
+        sourceComponent: FirstRunGate.showsFirstRun ? firstRun : session
+    }
+    Component {
+        id: session
+        AppSession {}
+    }
+    Component {
+        id: firstRun
+        Loader {
+            source: ScreenRegistry.layerComponent("firstRunFlow")
+        }
     }
 }

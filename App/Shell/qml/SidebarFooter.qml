@@ -46,6 +46,7 @@ Item {
             enabled: account.canCheckForUpdates
             onTriggered: { account.checkForUpdates(); updates.open() }
         }
+        MenuItem { text: "Reveal Crash Reports"; onTriggered: account.revealCrashReports() }
         MenuSeparator {}
         MenuItem { text: "Quit Tessary"; onTriggered: Termination.requestQuit() }
     }

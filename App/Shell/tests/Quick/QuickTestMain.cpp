@@ -15,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tessary_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tessary_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Tessary_NotchPanelPlugin)
 
 int main(int argc, char** argv) {
   // The window's model over a throwaway library of its own.
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     env.vaultRoot = vault;
     env.index = tessary::docops::AppStores::index();
     env.systemFullName = "Ada Lovelace";
+    env.arguments = {"tessary", "--panel", "recall"};
     auto* model = new tessary::app::AppModel(std::move(env));
     model->setParent(QCoreApplication::instance());
     return model;

@@ -20,6 +20,18 @@ Item {
         TitleBar { width: 1180 }
     }
     Component {
+        id: indexAlertComponent
+        IndexAlert { }
+    }
+    Component {
+        id: modelsSheetComponent
+        ModelsRequiredHost { }
+    }
+    Component {
+        id: layersComponent
+        SessionLayers { width: 1180; height: 800 }
+    }
+    Component {
         id: hostComponent
         ScreenHost { width: 900; height: 700 }
     }
@@ -136,8 +148,9 @@ Item {
             mouseClick(menuButton)
             const menu = findChild(footer, "accountMenu")
             tryVerify(() => menu.opened)
-            compare(menu.count, 5)
+            compare(menu.count, 6)
             verify(!menu.itemAt(2).enabled)   // no update feed in this build
+            compare(menu.itemAt(3).text, "Reveal Crash Reports")
             menu.close()
             compare(findChild(footer, "versionText").text, "Version 0.1 (1)")
         }
@@ -153,6 +166,44 @@ Item {
             compare(loader.item.model, session)
             session.screen = "people"
             compare(loader.item, null)
+        }
+    
+        function test_indexAlertShowsTheProblemAndOkClearsIt() {
+            const session = makeSession()
+            const alert = createTemporaryObject(indexAlertComponent, root, { model: session })
+            verify(!alert.visible)
+            session.indexingProblem = "“Standup” couldn’t be added to search."
+            tryVerify(() => alert.opened)
+            compare(alert.title, "Search index not updated")
+            compare(alert.contentItem.text, "“Standup” couldn’t be added to search.")
+            alert.accept()
+            tryCompare(session, "indexingProblem", "")
+        }
+
+        function test_modelsSheetWaitsForItsActionAndCloseClearsIt() {
+            const session = makeSession()
+            const sheet = createTemporaryObject(modelsSheetComponent, root, { model: session })
+            verify(!sheet.visible)
+            session.modelsNeeded = "transcription"
+            tryVerify(() => sheet.opened)
+            const message = findChild(sheet, "modelsRequiredMessage")
+            verify(message.text.indexOf("start this transcription") >= 0, message.text)
+            session.modelsNeeded = "no such action"   // ignored
+            compare(session.modelsNeeded, "transcription")
+            const close = findChild(sheet, "modelsRequiredClose")
+            waitForRendering(sheet.contentItem)
+            mouseClick(close)
+            tryCompare(session, "modelsNeeded", "")
+            tryVerify(() => !sheet.visible)
+        }
+
+        function test_qaLayersFollowTheLaunchLine() {
+            const session = makeSession()
+            const layers = createTemporaryObject(layersComponent, root, { model: session })
+            compare(session.panelPreviewMode, "recall")
+            verify(findChild(layers, "panelPreview").active)
+            verify(!findChild(layers, "exportSheetPreview").active)
+            verify(!findChild(layers, "searchOverlay").active, "no overlay is registered")
         }
     }
 }

@@ -31,3 +31,16 @@ TEST(LaunchValuesTest, RecordedOnceAndReadBack) {
 
 }  // namespace
 }  // namespace tessary::shell
+
+namespace tessary::shell {
+namespace {
+
+TEST(LaunchValueAfter, TheFirstOccurrenceNamesTheValue) {
+  const std::vector<std::string> args{"tessary", "--panel", "recall", "--panel", "dictate", "--sheet"};
+  EXPECT_EQ(launchValueAfter(args, "--panel"), "recall");
+  EXPECT_FALSE(launchValueAfter(args, "--sheet")) << "last on the line";
+  EXPECT_FALSE(launchValueAfter(args, "--demo-search"));
+}
+
+}  // namespace
+}  // namespace tessary::shell

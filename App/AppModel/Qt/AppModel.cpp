@@ -11,6 +11,8 @@
 #include "App/AppModel/Model/ListOrders.h"
 #include "App/AppModel/Model/RelativeDayLabel.h"
 #include "App/AppModel/Qt/PoolTask.h"
+#include "App/DocumentOperations/PersonHelpers.h"
+#include "Core/Json/RawValue.h"
 #include "Core/Domain/UUIDText.h"
 #include "Core/Files/AtomicFile.h"
 #include "Core/Files/PathSafety.h"
@@ -425,17 +427,21 @@ void AppModel::openSelectedSearchResult() {
   requireMainThread();
   const auto results = searchResults();
   if (searchSelection_ < 0 || searchSelection_ >= static_cast<std::int64_t>(results.size())) return;
-  const auto chosen = results[static_cast<std::size_t>(searchSelection_)].value;
+  openSearchResult(results[static_cast<std::size_t>(searchSelection_)]);
+}
+
+void AppModel::openSearchResult(const Vault::SearchResult& result) {
+  requireMainThread();
+  const auto chosen = result.value;
   clearSearch();
   if (const auto* person = std::get_if<Vault::PersonHit>(&chosen)) {
     routes_.request(lifecycle::PersonRoute{person->nodeID});
     return;
   }
   const auto& hit = std::get<Vault::SearchHit>(chosen);
-  Screen screen = Screen::transcripts;
-  if (hit.kind == DocumentKind::meeting) screen = Screen::scribe;
-  else if (hit.kind == DocumentKind::dictation) screen = Screen::dictations;
-  routes_.request(lifecycle::CitationRoute{screen, hit.docID, hit.segmentID});
+  const std::optional<std::string> kind =
+      hit.kind ? std::optional<std::string>(std::string(rawValue(*hit.kind))) : std::nullopt;
+  routes_.request(lifecycle::CitationRoute{docops::libraryScreen(kind), hit.docID, hit.segmentID});
 }
 
 // --- side stores -------------------------------------------------------------------

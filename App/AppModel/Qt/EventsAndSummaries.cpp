@@ -101,4 +101,16 @@ void AppModel::setSummaryProblem(const std::string& key, std::optional<std::stri
   Q_EMIT personSummariesChanged();
 }
 
+void AppModel::setPersonSummaryRecords(SummaryRecords records) {
+  requireMainThread();
+  if (personStores_.summaries == records) return;
+  personStores_.summaries = std::move(records);
+  Q_EMIT personSummariesChanged();
+}
+
+void AppModel::savePersonSummaries() const {
+  writeSidecar("relationship summaries", env_.supportDirectory / sidecar::kPersonSummaries,
+               encodeSummaryRecords(personStores_.summaries), personStores_.summariesUnreadable);
+}
+
 }  // namespace tessary::app

@@ -103,6 +103,35 @@ TEST_F(ModelFixture, SummaryReadersFollowTheStoredOrigin) {
   EXPECT_FALSE(model.summaryFingerprint("nobody"));
 }
 
+TEST_F(ModelFixture, SavedSummariesAreReadBackAndAnUnreadableFileIsNeverOverwritten) {
+  auto& model = makeModel(environment());
+  model.setPersonSummaryRecords({{"p1", SummaryRecord{"Warm", SummaryRecord::Origin::authored, "f"}}});
+  model.savePersonSummaries();
+  const auto stored = readSummaryRecordsSidecar("relationship summaries", support() / "person_summaries.json");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->at("p1").text, "Warm");
+
+  model_.reset();
+  put("person_summaries.json", "{not json");
+  auto& again = makeModel(environment());
+  ASSERT_TRUE(again.personStores().summariesUnreadable);
+  EXPECT_THROW(again.savePersonSummaries(), SidecarError);
+  EXPECT_EQ(files::readFile(support() / "person_summaries.json"), "{not json");
+}
+
+TEST_F(ModelFixture, AnOpenedSearchHitClearsTheSearchAndRoutesByItsKind) {
+  auto& model = makeModel(environment());
+  model.setSearchActive(true);
+  Vault::SearchHit hit{.docID = "doc_i", .segmentID = "s1", .kind = DocumentKind::importedFile};
+  model.openSearchResult(Vault::SearchResult{hit});
+  EXPECT_FALSE(model.searchActive());
+  ASSERT_TRUE(routes_.pending());
+  const auto* citation = std::get_if<lifecycle::CitationRoute>(&routes_.pending()->destination);
+  ASSERT_TRUE(citation);
+  EXPECT_EQ(citation->screen, Screen::transcripts);
+  EXPECT_EQ(citation->segmentID, "s1");
+}
+
 TEST_F(ModelFixture, VocabularyRulesFollowTheListOrUnavailableWhenUnreadable) {
   auto env = environment();
   env.seams.loadVocabulary = [] {

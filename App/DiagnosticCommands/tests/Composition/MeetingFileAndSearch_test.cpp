@@ -192,6 +192,24 @@ TEST(HeadlessVerbsAsRun, VerbsNotBuiltHereSaySo) {
   EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
 }
 
+TEST(HeadlessVerbsAsRun, DictateFileWithoutTheModelSavesTheRawTextAndVerifyMeetingStoresNothing) {
+  HeadlessRun run;
+  const auto audio = run.speak("Please send the report by Friday.", "note.wav");
+  const auto dictation = run.runScratch({"--dictate-file", audio.string(), "--mode", "Email"});
+  EXPECT_EQ(dictation.status, 0);
+  const std::regex shape(
+      "\nraw STT : [^\n]+\ncleanup unavailable — raw transcript stands\n"
+      "saved dictation doc doc_[0-9a-f-]{36} — REQUESTED CLEANUP DID NOT LAND\n");
+  EXPECT_TRUE(std::regex_match(dictation.out, shape)) << dictation.out;
+  EXPECT_NE(dictation.err.find("▸ Dictation: decode → PocketSphinx STT → Gemma 'email' cleanup…\n"), std::string::npos);
+
+  const auto before = readFile(run.scratch() / "index.sqlite");
+  const auto check = run.runScratch({"--verify-meeting", audio.string()});
+  EXPECT_TRUE(check.out.starts_with("\n--- verify-meeting ---\naudio:        0.1 min (3 s)\n")) << check.out;
+  EXPECT_NE(check.out.find("\nsegments:     1\n"), std::string::npos) << check.out;
+  EXPECT_EQ(readFile(run.scratch() / "index.sqlite"), before);
+}
+
 TEST(HeadlessVerbsAsRun, ChatOnAnEmptyLibraryAnswersWithoutTheModelAndNamesItsThread) {
   HeadlessRun run;
   const auto chat = run.runScratch({"--chat", "hello"});

@@ -20,11 +20,6 @@ std::optional<std::string> notReadyReply(const AssistTranscript& transcript) {
   return "";
 }
 
-std::string describe(const std::exception& error) {
-  if (auto tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
-}
-
 std::string generated(const MeetingAssistantServices& services, const inference::Prompt& prompt) {
   TextPieces pieces = services.engine()->generate(prompt, assistantOptions());
   std::string text;
@@ -57,7 +52,7 @@ std::string runMeetingQuickAction(const MeetingAssistantServices& services, cons
     reply = generated(services, {"You are a meeting assistant. Be concise. Output plain text, no preamble.",
                                  instruction + "\n\nMEETING SO FAR:\n" + transcript.text});
   } catch (const std::exception& error) {
-    return "Couldn't generate \u2014 " + describe(error);
+    return "Couldn't generate \u2014 " + std::string(error.what());
   }
   if (reply.empty()) reply = "No output.";
   if (!transcript.notes.empty()) reply += "\n\n" + joinedNotes(transcript.notes);
@@ -109,7 +104,7 @@ std::string answerMeetingQuestion(const MeetingAssistantServices& services, cons
                        "is not in it, say so plainly. Be concise, plain text, no preamble.",
                        "QUESTION: " + question + "\n\n" + context});
   } catch (const std::exception& error) {
-    return "Couldn't answer \u2014 " + describe(error);
+    return "Couldn't answer \u2014 " + std::string(error.what());
   }
   if (reply.empty()) return "No answer from what's been captured.";
   std::string based;

@@ -23,11 +23,6 @@ const ChannelRow kChannels[] = {
      "No audio from the other participants has been captured yet \u2014 this covers your side only."},
 };
 
-std::string describe(const std::exception& error) {
-  if (auto tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
-}
-
 // One lock per meeting document, so overlapping requests take turns.
 std::shared_ptr<std::mutex> requestLock(const std::string& documentID) {
   static std::mutex guard;
@@ -86,11 +81,11 @@ struct RunState {
           storeAndSave();
           return false;
         }
-        failures.push_back(describe(error));
+        failures.push_back(std::string(error.what()));
         allWindows = false;
         break;
       } catch (const std::exception& error) {
-        failures.push_back(describe(error));
+        failures.push_back(std::string(error.what()));
         allWindows = false;
         break;
       }
@@ -120,7 +115,7 @@ struct RunState {
           reuse.windows += 1;
           reuse.transcribedSamples += read;
         } catch (const std::exception& error) {
-          failures.push_back(describe(error));
+          failures.push_back(std::string(error.what()));
         }
       }
     }

@@ -18,11 +18,6 @@ constexpr std::int64_t kSampleRate = 16000;
 
 std::filesystem::path sessionsRoot() { return shell::appSupportDirectory() / "meeting_sessions"; }
 
-std::string describe(const std::exception& error) {
-  if (auto tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
-}
-
 }  // namespace
 
 MeetingLiveAudio& MeetingLiveAudio::shared() {
@@ -39,7 +34,7 @@ void MeetingLiveAudio::open(const std::string& documentID) {
     recorder = std::make_shared<capture::MeetingAudioRecorder>(sessionsRoot(), documentID, kSampleRate,
                                                               Clock::current()->wallNow(), session);
   } catch (const std::exception& error) {
-    failure = describe(error);
+    failure = std::string(error.what());
     log::line("[meeting] could not open a durable recording: " + *failure);
   }
   std::lock_guard lock(mutex_);
@@ -151,7 +146,7 @@ MeetingLiveAudio::FinalizeResult MeetingLiveAudio::finalize(const std::string& d
     std::filesystem::create_directories(mixed.parent_path());
     outcome = recorder_->finalize([&](ChunkSource channel) { return audioFileURL(documentID, channel); }, mixed);
   } catch (const std::exception& error) {
-    return {{}, false, describe(error)};
+    return {{}, false, std::string(error.what())};
   }
   const bool complete = outcome.wroteAllOutputs();
   if (complete && sessionID_) {

@@ -21,11 +21,6 @@ bool isCancellation(const std::exception& error) {
   return tessary && tessary->isCancelled();
 }
 
-std::string describe(const std::exception& error) {
-  if (auto tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
-}
-
 ReplaceOutcome blocked(std::string sentence) { return {ReplaceOutcome::Kind::blocked, 0, std::move(sentence)}; }
 
 Result endedWith(const ReplaceOutcome& outcome) {
@@ -85,7 +80,7 @@ ReplaceOutcome replaceTranscript(const Services& services, const std::string& do
     return blocked(stale.text());
   } catch (const std::exception& error) {
     log::line("Tessary: recover-meeting could not persist " + std::to_string(fresh.size()) +
-              " segments: " + describe(error));
+              " segments: " + std::string(error.what()));
     return blocked("The rebuilt transcript could not be saved \u2014 your existing transcript is unchanged, so this "
                    "can be retried.");
   }
@@ -193,7 +188,7 @@ Result rebuild(const Services& services, const std::string& documentID, bool rep
     services.summarize(documentID, preparationOf(context));
     result.summarized = true;
   } catch (const std::exception& error) {
-    log::line("Tessary: recover-meeting summary failed: " + describe(error));
+    log::line("Tessary: recover-meeting summary failed: " + std::string(error.what()));
   }
   try {
     services.extractMemory(documentID, attendeesOf(context));
@@ -226,7 +221,7 @@ Result retry(const Services& services, Stage stage, const std::string& documentI
         services.summarize(documentID, preparationOf(context));
         result.summarized = true;
       } catch (const std::exception& error) {
-        result.blocked = "The summary could not be generated \u2014 " + describe(error);
+        result.blocked = "The summary could not be generated \u2014 " + std::string(error.what());
       }
       services.indexDocument(documentID);
       break;
@@ -249,7 +244,7 @@ Result retry(const Services& services, Stage stage, const std::string& documentI
         services.extractMemory(documentID, attendeesOf(context));
         result.extracted = true;
       } catch (const std::exception& error) {
-        result.blocked = "Memory extraction failed \u2014 " + describe(error);
+        result.blocked = "Memory extraction failed \u2014 " + std::string(error.what());
       }
       break;
     case Stage::indexing:

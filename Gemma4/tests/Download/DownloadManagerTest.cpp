@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-
 #include "Core/Base/TessaryError.h"
 #include "FakeHub.h"
+#include "OwnerQueue.h"
 #include "Gemma4/Download/Gemma4DownloadManager.h"
 
 namespace tessary::gemma4 {
@@ -14,42 +12,6 @@ using testing::readFile;
 using testing::writeFile;
 
 const std::string kId = "org/tiny";
-
-// The owner's thread: work posted from anywhere runs when the test pumps.
-class OwnerQueue {
- public:
-  Gemma4DownloadManager::Post post() {
-    return [this](std::function<void()> work) {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-      changed_.notify_all();
-    };
-  }
-  // Runs posted work until `done` holds (ten seconds at most).
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      std::unique_lock lock(mutex_);
-      if (!changed_.wait_until(lock, deadline, [&] { return !queue_.empty(); })) return done();
-      auto work = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      work();
-    }
-    return true;
-  }
-  void drain() {
-    pumpUntil([this] {
-      std::lock_guard lock(mutex_);
-      return queue_.empty();
-    });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> queue_;
-};
 
 class DownloadManagerTest : public ::testing::Test {
  protected:
@@ -62,7 +24,7 @@ class DownloadManagerTest : public ::testing::Test {
 
   testing::FakeHub hub;
   testing::DownloadEnvironment env{hub};
-  OwnerQueue owner;
+  testing::OwnerQueue owner;
   Gemma4DownloadManager manager{owner.post()};
 };
 

@@ -53,7 +53,7 @@ fs::path writeTinyModel(const fs::path& folder) {
   return folder;
 }
 
-TEST(GemmaTurns, ConversationText) {
+TEST(Gemma4PipelineTurns, ConversationText) {
   EXPECT_EQ(renderGemmaTurns("S", {{"user", "a"}, {"model", "b"}, {"user", "c"}}),
             "<bos><start_of_turn>system\nS<end_of_turn>\n<start_of_turn>user\na<end_of_turn>\n"
             "<start_of_turn>model\nb<end_of_turn>\n<start_of_turn>user\nc<end_of_turn>\n<start_of_turn>model\n");

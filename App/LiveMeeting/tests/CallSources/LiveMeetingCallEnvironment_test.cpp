@@ -113,11 +113,25 @@ bool names(const MicCaptureSnapshot& snapshot, const std::string& app) {
 TEST(LiveMeetingCallEnvironmentTest, NamesTheProcessesRecordingFromRealSources) {
   {
     Child monitor({"parec", "-d", "tessary_speakers.monitor"});
-    CorkedStream corked;
+    // A corked recording in a process of its own (our own is never counted).
+    const pid_t corked = ::fork();
+    if (corked == 0) {
+      CorkedStream stream;
+      ::pause();
+      ::_exit(0);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Other tests may record from the shared daemon meanwhile; neither the
+    // monitor recorder nor our corked stream may be among them.
     const auto quiet = environment().micCapture();
-    EXPECT_EQ(quiet.capturingApps, std::vector<std::string>{});
-    EXPECT_FALSE(quiet.micLive);
+    ASSERT_TRUE(quiet.capturingApps.has_value());
+    EXPECT_FALSE(names(quiet, "pacat"));
+    char self[512] = {};
+    const auto length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    EXPECT_FALSE(names(quiet, std::filesystem::path(self).filename().string()));
+    ::kill(corked, SIGKILL);
+    ::waitpid(corked, nullptr, 0);
   }
   Child recorder({"parec", "-d", "tessary_microphone"});
   ASSERT_GT(recorder.pid(), 0);

@@ -23,6 +23,7 @@
 #include "App/MeetingLifecycle/AppRoutes.h"
 #include "App/MeetingLifecycle/AudioOwner.h"
 #include "App/MeetingLifecycle/CallHandling.h"
+#include "App/MeetingLifecycle/DictationServices.h"
 #include "App/MeetingLifecycle/CaptureOwnership.h"
 #include "App/MeetingLifecycle/MeetingJobBook.h"
 #include "App/MeetingLifecycle/MeetingPhase.h"
@@ -36,6 +37,9 @@
 namespace tessary {
 
 class RedesignPanelController;
+namespace dictation {
+class DictationController;
+}
 namespace docops {
 class VaultWriters;
 }
@@ -138,6 +142,9 @@ struct AppDelegateEnvironment {
   DictationHooks dictation;
   shell::LaunchCoordinator* launchCoordinator = nullptr;
   shell::TerminationCoordinator* terminationCoordinator = nullptr;
+  // The dictation road; without it the dictation key only claims and stops.
+  std::shared_ptr<lifecycle::DictationServices> dictationServices;
+  dictation::DictationController* pill = nullptr;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
   lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
 };
@@ -241,6 +248,12 @@ class AppDelegate : public QObject {
   void noteMicStreamEnded();
   bool captureStarted() const { return captureStarted_; }
 
+  // The dictation road: the start, its gates, the streamed capture and the hand-off.
+  void startDictation();
+  void showDictationIssue(const dictation::DictationIssue& issue);
+  void endDictationRun(const std::string& session);
+  QCoro::Task<> dictationFinished();
+
   // Stage retry, rebuild from the recording, and dismissing an ended job.
   void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
   void rebuildMeeting(const std::string& documentID, const std::string& title, bool replacing);
@@ -304,6 +317,12 @@ class AppDelegate : public QObject {
   QCoro::Task<> runCaptureWatch(std::stop_token stop);
   QCoro::Task<> runSilenceWatch(std::string session, std::stop_token stop);
   void setOwnership(lifecycle::CaptureOwnership ownership);
+  void cancelDictationTask();
+  void stopCaptureSession();
+  struct DictationRun;
+  QCoro::Task<> runDictation(std::shared_ptr<DictationRun> run, std::stop_token stop);
+  void dictationFailed(std::shared_ptr<DictationRun> run, std::exception_ptr error, bool cancelled);
+  void handlePiece(const std::shared_ptr<DictationRun>& run, const std::string& text, bool isFinal);
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
   QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
@@ -347,6 +366,7 @@ class AppDelegate : public QObject {
   std::optional<Run> dictateTicker_;
   std::optional<Run> captureWatch_;
   std::optional<Run> silenceWatch_;
+  std::optional<Run> dictationTask_;
   bool pendingStart_ = false;
   bool isRunningRecall_ = false;
   bool isRunningCommand_ = false;

@@ -12,6 +12,7 @@
 #include "App/MeetingLifecycle/Qt/ClockSleep.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "Core/Log/Log.h"
+#include "Core/Runtime/Task.h"
 
 namespace tessary {
 
@@ -54,10 +55,20 @@ void AppDelegate::stopDictation() {
         env_.panel->setPhase(DictatePhase::finishing);
         env_.panel->setNote({});
       }
-    } else if (env_.dictation.cancelDictationTask) {
-      env_.dictation.cancelDictationTask();  // the start path then releases the session
+    } else {
+      cancelDictationTask();  // the start path then releases the session
     }
   }
+  stopCaptureSession();
+}
+
+void AppDelegate::cancelDictationTask() {
+  if (dictationTask_) dictationTask_->cancel();
+  if (env_.dictation.cancelDictationTask) env_.dictation.cancelDictationTask();
+}
+
+void AppDelegate::stopCaptureSession() {
+  if (auto services = env_.dictationServices) spawnDetached([services] { services->stopMicrophone(); });
   if (env_.dictation.stopCaptureSession) env_.dictation.stopCaptureSession();
 }
 
@@ -77,8 +88,8 @@ void AppDelegate::forceReleaseCapture() {
   for (auto* watch : {&captureWatch_, &dictateTicker_, &silenceWatch_}) {
     if (*watch) (*watch)->cancel();
   }
-  if (env_.dictation.cancelDictationTask) env_.dictation.cancelDictationTask();
-  if (env_.dictation.stopCaptureSession) env_.dictation.stopCaptureSession();
+  cancelDictationTask();
+  stopCaptureSession();
   setOwnership(CaptureOwnership{});
   pendingStart_ = false;
   if (env_.panel) env_.panel->setHandsFree(false);
@@ -92,7 +103,7 @@ void AppDelegate::toggleDictation() {
   auto start = [self] {
     if (!self) return;
     if (self->env_.panel) self->env_.panel->setIsTransforming(false);
-    if (self->env_.dictation.startDictation) self->env_.dictation.startDictation();
+    self->startDictation();
   };
   if (env_.rewriteTransition) {
     env_.rewriteTransition(start);

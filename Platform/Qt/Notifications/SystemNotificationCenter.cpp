@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "App/LiveMeeting/Reminders/MeetingReminders.h"
 #include "Core/Log/Log.h"
 #include "Core/Runtime/Clock.h"
 
@@ -179,6 +180,15 @@ void SystemNotificationCenter::notificationClosed(const QDBusMessage& message) {
       return;
     }
   }
+}
+
+std::shared_ptr<SystemNotificationCenter> installSystemNotificationCenter(const std::filesystem::path& supportDirectory) {
+  auto center = std::make_shared<SystemNotificationCenter>(supportDirectory / "notifications.json");
+  center->onAction = [](const std::string& action, const std::map<std::string, std::string>& userInfo) {
+    live::MeetingReminders::shared().handle(action, userInfo);
+  };
+  live::MeetingReminders::shared().setCenter(center);
+  return center;
 }
 
 }  // namespace tessary::platform::notifications

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -69,5 +70,9 @@ class SystemNotificationCenter final : public QObject, public live::Notification
   std::set<live::NotificationCategory> categories_;
   QTimer timer_;
 };
+
+// Creates the centre over "notifications.json" in `supportDirectory`, makes it
+// the reminders' centre and hands its taps to the reminders' routes.
+std::shared_ptr<SystemNotificationCenter> installSystemNotificationCenter(const std::filesystem::path& supportDirectory);
 
 }  // namespace tessary::platform::notifications

@@ -51,7 +51,12 @@
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "App/Models/ResourceComposition.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Inference/Router/EngineRouter.h"
+#include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
+#include "Transcription/Transcribers/NemotronTranscriber.h"
+#include "Transcription/Transcribers/UnifiedModel.h"
 #include "Diarization/Service/DiarizationService.h"
 #include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
@@ -155,6 +160,21 @@ DictationServices dictationServices(const std::shared_ptr<const HeadlessServices
   return d;
 }
 
+// The loaded models as the resource scheduler's resources, each dropped by
+// its own unloader.
+void registerModelResources() {
+  models::ModelUnloaders unloaders;
+  unloaders.generation = [] {
+    if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->unload();
+  };
+  unloaders.embedding = [] { memory::ContextualEmbedder::shared().unload(); };
+  unloaders.streamingSpeech = NemotronResources::unload;
+  unloaders.unifiedSpeech = UnifiedResources::unload;
+  unloaders.gemmaAudio = GemmaAudioResources::unload;
+  unloaders.diarization = [] {};
+  models::registerResources(ResourceScheduler::shared(), unloaders);
+}
+
 void installDocumentOperationHandles() {
   docops::AppHandles handles;
   memory::installMemoryHandles(handles);
@@ -197,6 +217,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   environment.useScratchVault = [](const std::filesystem::path& folder) {
     docops::AppStores::useScratchVault(folder);
   };
+  environment.registerResources = registerModelResources;
   environment.prewarmDiarization = [] { SpeakerDiarizationBackend().prewarm(); };
   environment.shutdownGemmaEngine = [](double seconds) {
     if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->shutdown(seconds);

@@ -1,5 +1,6 @@
 #include "App/DesignSystem/KitTextQml.h"
 
+#include "App/DesignSystem/Tokens/EditableTitleRule.h"
 #include "App/DesignSystem/Tokens/KitText.h"
 #include "Core/Text/Text.h"
 
@@ -19,6 +20,10 @@ QString TYText::themeAvatarInitials(const QString& name) const {
 }
 int TYText::avatarPaletteIndex(const QString& initials) const {
   return design::avatarPaletteIndex(initials.toStdString());
+}
+
+QString TYText::committedTitle(const QString& draft, const QString& text) const {
+  return q(editableTitleCommit(draft.toStdString(), text.toStdString()).value_or(std::string()));
 }
 
 }  // namespace tessary::design

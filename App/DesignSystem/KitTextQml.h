@@ -21,6 +21,8 @@ class TYText : public QObject {
   Q_INVOKABLE QString gutter(qint64 n) const;
   Q_INVOKABLE QString themeAvatarInitials(const QString& name) const;
   Q_INVOKABLE int avatarPaletteIndex(const QString& initials) const;
+  // The title an edit hands on; empty when the edit changes nothing.
+  Q_INVOKABLE QString committedTitle(const QString& draft, const QString& text) const;
 };
 
 }  // namespace tessary::design

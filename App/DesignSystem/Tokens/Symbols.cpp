@@ -6,7 +6,7 @@
 namespace tessary::design {
 
 std::string_view symbolFile(std::string_view symbolName) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kFiles = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 35> kFiles = {{
       {"mic", "devices/audio-input-microphone-symbolic.svg"},
       {"mic.fill", "devices/audio-input-microphone-symbolic.svg"},
       {"person.2", "legacy/system-users-symbolic.svg"},
@@ -41,6 +41,7 @@ std::string_view symbolFile(std::string_view symbolName) {
       {"waveform.badge.mic", "status/microphone-sensitivity-high-symbolic.svg"},
       {"phone", "actions/call-start-symbolic.svg"},
       {"sparkle", "status/starred-symbolic.svg"},
+      {"pencil", "actions/document-edit-symbolic.svg"},
   }};
   for (const auto& [name, file] : kFiles) {
     if (name == symbolName) return file;

@@ -5,7 +5,7 @@ import Tessary.DesignSystem
 
 Window {
     width: 760
-    height: 560
+    height: 620
     visible: true
     color: TYColor.windowBg
 
@@ -56,5 +56,10 @@ Window {
         }
         TYListRow { width: 700; selected: true; Text { text: "A selected row"; font: TYFont.rowTitleSel; color: TYColor.textPrimary } }
         TYListRow { width: 700; selected: false; Text { text: "A row"; font: TYFont.rowTitle; color: TYColor.textMuted } }
+        Row {
+            spacing: 24
+            EditableTitle { width: 320; text: "Weekly planning with the design team"; displaySize: 22 }
+            EditableTitle { width: 320; text: "Renaming this one"; Component.onCompleted: beginEditing() }
+        }
     }
 }

@@ -8,6 +8,14 @@ Item {
     height: 400
 
     Component { id: primary; TYPrimaryButton {} }
+    Component {
+        id: editableTitle
+        EditableTitle {
+            x: 20; y: 20; width: 300
+            property var commits: []
+            onCommitted: (t) => commits.push(t)
+        }
+    }
     Component { id: secondary; TYSecondaryButton {} }
     Component { id: ghost; TYGhostButton {} }
     Component { id: toggle; TYToggle {} }
@@ -207,6 +215,65 @@ Item {
                 { eyebrow: "today", title: "A very long title that cannot possibly fit on one line here" })
             verify(lengthy.height > brief.height)
             compare(findChild(lengthy, "title").Accessible.role, Accessible.Heading)
+        }
+    
+        function typeText(text) {
+            for (const c of text) keyClick(c)
+        }
+
+        function test_editableTitleCommitsAChangedTrimmedTitleOnce() {
+            const t = createTemporaryObject(editableTitle, root, { text: "Standup" })
+            verify(findChild(t, "titleRow").visible)
+            compare(findChild(t, "renameButton").Accessible.name, "Rename")
+            waitForRendering(t)
+            mouseClick(findChild(t, "renameButton"))
+            verify(t.editing)
+            const field = findChild(t, "titleField")
+            tryVerify(() => field.activeFocus)
+            compare(field.text, "Standup")
+            field.selectAll()
+            typeText("  Weekly sync  ")
+            keyClick(Qt.Key_Return)
+            verify(!t.editing)
+            compare(t.commits, ["Weekly sync"])
+            field.forceActiveFocus()   // a late loss of focus commits nothing more
+            root.forceActiveFocus()
+            compare(t.commits.length, 1)
+        }
+
+        function test_editableTitleCancelsAndIgnoresBlankOrUnchangedDrafts() {
+            const t = createTemporaryObject(editableTitle, root, { text: "Standup" })
+            const field = findChild(t, "titleField")
+            t.beginEditing()
+            field.selectAll()
+            typeText("Other")
+            keyClick(Qt.Key_Escape)
+            verify(!t.editing)
+            compare(t.commits.length, 0)
+            compare(findChild(t, "titleText").text, "Standup")
+
+            t.begin = true                // the caller's trigger
+            verify(t.editing)
+            verify(!t.begin)
+            compare(field.text, "Standup", "a new edit starts from the title")
+            field.selectAll()
+            typeText(" ")
+            root.forceActiveFocus()       // clicking elsewhere commits like Return
+            verify(!t.editing)
+            t.beginEditing()
+            keyClick(Qt.Key_Return)       // unchanged
+            compare(t.commits.length, 0)
+        }
+
+        function test_editableTitleDoubleClickAndLineLimit() {
+            const t = createTemporaryObject(editableTitle, root, {
+                text: "A very long title that cannot possibly fit on one line of this narrow row", lineLimit: 1 })
+            const label = findChild(t, "titleText")
+            waitForRendering(t)
+            verify(label.truncated)
+            mouseDoubleClickSequence(label)
+            verify(t.editing)
+            compare(findChild(t, "titleField").text, t.text)
         }
     }
 }

@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "App/Calendar/Area/CalendarSettings.h"
 #include "App/Calendar/Records/FakeCalendarProvider.h"
 #include "App/LiveMeeting/tests/Support/SupportFolder.h"
 
@@ -186,8 +188,18 @@ TEST(LiveMeetingCallEnvironmentTest, CalendarEventsFollowAuthorizationAndScope) 
   EXPECT_EQ(events[0].service, "Zoom");
   scope.kind = MeetingCallCalendarScope::Kind::none;
   EXPECT_TRUE(env.calendarEvents(now).empty());
-  EXPECT_EQ(MeetingCallCalendarScope::fromCalendarSettings(calendar::CalendarProviderKind::eventkit),
-            MeetingCallCalendarScope{});
+  using Scope = MeetingCallCalendarScope;
+  EXPECT_EQ(Scope::fromCalendarSettings(calendar::CalendarProviderKind::eventkit), Scope{});
+  calendar::CalendarSettings settings;
+  settings.selection = calendar::CalendarSelection{
+      {calendar::CalendarSelection::key(calendar::CalendarProviderKind::eventkit, "work"),
+       calendar::CalendarSelection::key(calendar::CalendarProviderKind::fake, "other")},
+      {}};
+  calendar::writeCalendarSettings(support.path(), settings);
+  EXPECT_EQ(Scope::fromCalendarSettings(calendar::CalendarProviderKind::eventkit),
+            (Scope{Scope::Kind::only, {"work"}}));
+  std::ofstream(support.path() / std::string(calendar::kCalendarSettingsFile)) << "{ not json";
+  EXPECT_EQ(Scope::fromCalendarSettings(calendar::CalendarProviderKind::eventkit), (Scope{Scope::Kind::none, {}}));
 }
 
 TEST(LiveMeetingCallEnvironmentTest, CallAppsAreKeyedByTheOneIdentityTable) {

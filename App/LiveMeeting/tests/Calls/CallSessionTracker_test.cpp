@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "App/LiveMeeting/Calls/MeetingAutoArm.h"
 #include "Core/Json/JsonText.h"
+#include "Core/Runtime/Clock.h"
 
 namespace tessary::live {
 namespace {
@@ -105,6 +109,26 @@ TEST(MeetingAutoArmTest, GatheringStopsAtADedicatedAppAndSkipsIgnoredOnes) {
   environment->running = {"a"};
   inputs = detector.gatherInputs(std::nullopt, true, {}, at(0));
   EXPECT_EQ(inputs.runningApps, Keys{"a"});
+}
+
+TEST(MeetingAutoArmTest, PollsAtOnceThenThreeSecondsAfterEachCycle) {
+  auto clock = std::make_shared<ManualClock>();
+  auto environment = std::make_shared<FakeEnvironment>();
+  std::atomic<int> cycles{0};
+  auto detector = std::make_shared<MeetingAutoArm>(environment);
+  detector->isEnabled = [&] {
+    ++cycles;
+    return false;
+  };
+  Clock::withClock(clock, [&] { detector->start(); });
+  ASSERT_TRUE(clock->waitForSleepers(1));
+  EXPECT_EQ(cycles, 1);
+  clock->advance(std::chrono::milliseconds(2999));
+  EXPECT_EQ(cycles, 1);
+  clock->advance(std::chrono::milliseconds(1));
+  for (int i = 0; i < 200 && cycles < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cycles, 2);
+  detector->stop();
 }
 
 TEST(MeetingAutoArmTest, IgnoreListOperations) {

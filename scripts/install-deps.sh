@@ -8,7 +8,7 @@ packages=(
   libicu-dev nlohmann-json3-dev libfmt-dev libssl-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libpulse-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libswscale-dev
   pulseaudio pulseaudio-utils sox espeak-ng ffmpeg
   libtorch-dev libsentencepiece-dev libopenblas0-pthread libopenblas0-openmp
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us

@@ -1,10 +1,10 @@
 #include "Gemma4/Prompt/Gemma4Processor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Gemma4/LLM/Tokenizer.h"
 #include "Gemma4/Multimodal/Gemma4StopTokens.h"
+#include "Gemma4/Prompt/TimestampLabel.h"
 
 namespace tessary::gemma4 {
 namespace {
@@ -22,12 +22,7 @@ const std::set<std::int32_t>& Gemma4Processor::eosTokenIds() {
   return ids;
 }
 
-std::string Gemma4Processor::timestampLabel(double seconds) {
-  const auto whole = static_cast<long long>(seconds);
-  char label[48];
-  std::snprintf(label, sizeof label, "%02lld:%02lld", whole / 60, whole % 60);
-  return label;
-}
+std::string Gemma4Processor::timestampLabel(double seconds) { return minutesSecondsLabel(seconds); }
 
 std::string Gemma4Processor::buildMultimodalPrompt(const std::string& userPrompt,
                                                    const std::optional<std::string>& systemPrompt,

@@ -7,6 +7,7 @@
 
 #include "Core/Base/TessaryError.h"
 #include "Core/Text/Text.h"
+#include "Gemma4/Container/Gemma4LoadedContainer.h"
 #include "Gemma4/LLM/Gemma4LLMModel.h"
 #include "Gemma4/LLM/Generation.h"
 #include "Gemma4/Multimodal/Gemma4MultimodalRegistration.h"
@@ -17,14 +18,9 @@
 namespace tessary::gemma4 {
 namespace {
 
-struct Loaded {
-  std::mutex mutex;  // one operation on the model at a time
-  LoadedModel model;
-};
-
 class RuntimeSession final : public Gemma4ChatSession {
  public:
-  RuntimeSession(std::shared_ptr<Loaded> loaded, Gemma4ChatSettings settings)
+  RuntimeSession(std::shared_ptr<Gemma4LoadedContainer> loaded, Gemma4ChatSettings settings)
       : loaded_(std::move(loaded)), settings_(std::move(settings)) {}
 
   std::string respond(const std::string& prompt) override {
@@ -34,11 +30,11 @@ class RuntimeSession final : public Gemma4ChatSession {
   }
 
   void streamResponse(const std::string& prompt, const std::function<void(std::string)>& onPiece) override {
+    turns_.push_back({"user", prompt});
     std::vector<std::int64_t> ids;
-    {
-      std::lock_guard guard(loaded_->mutex);
-      turns_.push_back({"user", prompt});
-      const auto& tokenizer = *loaded_->model.tokenizer;
+    std::string shown;
+    loaded_->perform([&](LoadedModel& model) {
+      const auto& tokenizer = *model.tokenizer;
       const auto promptIds = tokenizer.encode(renderGemmaTurns(settings_.instructions, turns_), false);
       GenerateParameters parameters;
       parameters.maxTokens = settings_.maxTokens;
@@ -46,17 +42,18 @@ class RuntimeSession final : public Gemma4ChatSession {
       parameters.topP = settings_.topP;
       std::set<std::int64_t> stops(kGemma4StopTokenIds.begin(), kGemma4StopTokenIds.end());
       if (const auto eos = tokenizer.eosTokenId()) stops.insert(*eos);
-      ids = generate(*loaded_->model.model, promptIds, parameters, stops);
+      ids = generate(*model.model, promptIds, parameters, stops);
       if (!ids.empty() && stops.contains(ids.back())) ids.pop_back();
-    }
+    });
     // Pieces end on whole characters: a character split over tokens waits
     // for its last byte.
-    const auto& tokenizer = *loaded_->model.tokenizer;
-    std::string shown;
+    const auto decoded = [&](const std::vector<std::int64_t>& part) {
+      return loaded_->perform([&](LoadedModel& model) { return model.tokenizer->decode(part, true); });
+    };
     std::vector<std::int64_t> so_far;
     for (const auto id : ids) {
       so_far.push_back(id);
-      const std::string text = tokenizer.decode(so_far, true);
+      const std::string text = decoded(so_far);
       if (text.size() <= shown.size() || !text.starts_with(shown)) continue;
       const std::string piece = text.substr(shown.size());
       if (!text::isWellFormedUTF8(piece)) continue;
@@ -64,23 +61,22 @@ class RuntimeSession final : public Gemma4ChatSession {
       onPiece(piece);
     }
     // Whatever never completed a character still belongs to the reply.
-    if (const std::string text = tokenizer.decode(ids, true); text.size() > shown.size() && text.starts_with(shown)) {
+    if (const std::string text = decoded(ids); text.size() > shown.size() && text.starts_with(shown)) {
       onPiece(text.substr(shown.size()));
       shown = text;
     }
-    std::lock_guard guard(loaded_->mutex);
     turns_.push_back({"model", shown});
   }
 
  private:
-  std::shared_ptr<Loaded> loaded_;
+  std::shared_ptr<Gemma4LoadedContainer> loaded_;
   Gemma4ChatSettings settings_;
   std::vector<GemmaTurn> turns_;
 };
 
 class RuntimeContainer final : public Gemma4ModelContainer {
  public:
-  explicit RuntimeContainer(std::shared_ptr<Loaded> loaded) : loaded_(std::move(loaded)) {}
+  explicit RuntimeContainer(std::shared_ptr<Gemma4LoadedContainer> loaded) : loaded_(std::move(loaded)) {}
   std::shared_ptr<Gemma4ChatSession> makeSession(const Gemma4ChatSettings& settings) override {
     return std::make_shared<RuntimeSession>(loaded_, settings);
   }
@@ -92,16 +88,14 @@ class RuntimeContainer final : public Gemma4ModelContainer {
   }
 
  private:
-  std::shared_ptr<Loaded> loaded_;
+  std::shared_ptr<Gemma4LoadedContainer> loaded_;
 };
 
 class RuntimeBackend final : public Gemma4PipelineBackend {
  public:
   void registerModelTypes(bool multimodal) override { Gemma4MultimodalRegistration::registerModelTypes(multimodal); }
   std::shared_ptr<Gemma4ModelContainer> loadContainer(const std::filesystem::path& folder) override {
-    auto loaded = std::make_shared<Loaded>();
-    loaded->model = loadModelFolder(folder);
-    return std::make_shared<RuntimeContainer>(std::move(loaded));
+    return std::make_shared<RuntimeContainer>(std::make_shared<Gemma4LoadedContainer>(loadModelFolder(folder)));
   }
 };
 

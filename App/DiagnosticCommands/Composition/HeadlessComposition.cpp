@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "App/LiveMeeting/Recovery/MeetingRecovery.h"
+#include "Core/Base/TessaryError.h"
 #include "Core/Log/Log.h"
 #include "Core/Runtime/Task.h"
 
@@ -11,6 +13,7 @@
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
+#include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
@@ -173,6 +176,43 @@ void registerModelResources() {
   unloaders.gemmaAudio = GemmaAudioResources::unload;
   unloaders.diarization = [] {};
   models::registerResources(ResourceScheduler::shared(), unloaders);
+}
+
+// What a meeting rebuild works with: the library, the routed engine, the
+// speaker operations, the summary pipeline and the memory indexer.
+live::MeetingRecovery::Services recoveryServices(const HeadlessServices& services,
+                                                 const RetranscribeServices& retranscribe) {
+  const auto index = docops::AppStores::index();
+  live::MeetingRecovery::Services r;
+  r.index = index.get();  // the process keeps its index open
+  r.transcriber = std::make_shared<RoutedTranscriber>(560);
+  r.vocabulary = services.vocabulary;
+  r.dictationLanguage = retranscribe.dictationLanguage;
+  r.recordingURL = [](const std::string& id) { return docops::LiveDocumentStore::savedRecording(DocumentID(id)); };
+  r.pinnedSpeakerCount = retranscribe.pinnedSpeakers;
+  const auto operations = retranscribe.speakerOperations;
+  r.identifySpeakers = [operations](const std::string& id, std::optional<int> pinned) {
+    operations()->identifySpeakers(DocumentID(id), pinned);
+  };
+  r.splitMeetingSpeakers = [operations](const std::string& id, std::optional<int> pinned) {
+    const auto outcome = operations()->splitMeetingSpeakers(DocumentID(id), pinned);
+    using Split = live::MeetingRecovery::SpeakerSplit;
+    if (outcome.committedValue()) return Split{Split::Kind::committed, {}};
+    if (outcome.noChangeValue()) return Split{Split::Kind::noChange, outcome.description()};
+    return Split{Split::Kind::failed, outcome.description()};
+  };
+  r.matchKnownVoices = [operations](const std::string& id) { operations()->identifyKnownVoices(DocumentID(id)); };
+  r.summarize = [&services](const std::string& id, const std::optional<std::string>& preparation) {
+    services.content->makeContentActionPipeline().summarize(DocumentID(id), "meeting", preparation);
+  };
+  r.extractMemory = [&services](const std::string& id, const std::vector<std::string>&) {
+    if (!services.extractMemory)
+      throw TessaryError::notImplemented("Memory extraction is not available in this build of Tessary.");
+    services.extractMemory(DocumentID(id));
+  };
+  r.autoTitle = [](const std::string& id) { docops::TitleComposition::autoTitle(id); };
+  r.indexDocument = [](const std::string& id) { return memory::indexSharedDocument(DocumentID(id)); };
+  return r;
 }
 
 void installDocumentOperationHandles() {
@@ -341,6 +381,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.diarCompare = [services, diarCompare](const Value& id) { runDiarCompareVerb(id, *services, diarCompare); };
   handlers.diarOthersTest = [services, diarCompare](const Value& id) {
     runDiarOthersTestVerb(id, *services, diarCompare);
+  };
+  handlers.recoverMeeting = [services, retranscribe](const Value& id) {
+    runRecoverMeetingVerb(id, [&](const std::string& document) {
+      return live::MeetingRecovery::rebuild(recoveryServices(*services, retranscribe), document, true);
+    });
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

@@ -1,5 +1,9 @@
 #include "App/Shell/Qt/CaptureButtonModel.h"
 
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/Shell/Qt/AppModelView.h"
+#include "App/Shell/Rules/CapturePress.h"
+
 namespace tessary::shell {
 
 void CaptureButtonModel::setScreen(const QString& screen) {
@@ -8,6 +12,43 @@ void CaptureButtonModel::setScreen(const QString& screen) {
   if (auto parsed = app::screenFromRawValue(screen.toStdString())) inputs_.screen = *parsed;
   state_ = captureButtonState(inputs_);
   Q_EMIT changed();
+}
+
+namespace {
+
+CaptureActions& actions() {
+  static CaptureActions installed;
+  return installed;
+}
+
+void call(const std::function<void()>& action) {
+  if (action) action();
+}
+
+}  // namespace
+
+void installCaptureActions(CaptureActions installed) { actions() = std::move(installed); }
+
+void CaptureButtonModel::press() {
+  const CaptureActions& a = actions();
+  CapturePressPorts ports;
+  ports.requiredModelsKnownReady = [] { return requiredModelsKnownReady(); };
+  ports.setRequiredModelsKnownReady = [](bool ready) { setRequiredModelsKnownReady(ready); };
+  ports.requiredAssetsReady = [] { return docops::requiredModelsReady(); };
+  ports.showModelsNeeded = [](app::ModelGatedAction action) { windowAppModel().setModelsNeeded(action); };
+  ports.startMeeting = [&a] { call(a.startMeeting); };
+  ports.stopMeeting = [&a] { call(a.stopMeeting); };
+  ports.startRecording = [&a] { call(a.startRecording); };
+  ports.stopRecording = [&a] { call(a.stopRecording); };
+  ports.chooseFileToImport = [this, &a] {
+    if (a.importFile) Q_EMIT chooseFileRequested();
+  };
+  ports.isImportable = [&a](const std::filesystem::path& file) { return !a.isImportable || a.isImportable(file); };
+  pressCaptureButton(inputs_, ports);
+}
+
+void CaptureButtonModel::importChosenFile(const QUrl& file) {
+  if (file.isLocalFile() && actions().importFile) actions().importFile(file.toLocalFile().toStdString());
 }
 
 }  // namespace tessary::shell

@@ -1,15 +1,29 @@
-// The capture button's state for QML. The meeting and the transcripts
-// controller are not built yet: until they are, the button reads their idle
-// state and a press does nothing.
+// The capture button's state for QML and its press. The meeting and the
+// transcripts controller reach it through the actions they install; until
+// they do, the button reads their idle state and a start does nothing
+// beyond the models check.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 #include "App/Shell/Rules/CaptureButtonState.h"
 
 namespace tessary::shell {
+
+// What the delegate and the transcripts controller do for the button.
+struct CaptureActions {
+  std::function<void()> startMeeting, stopMeeting, startRecording, stopRecording;
+  // Imports a chosen file; none while no importer exists (no file panel then).
+  std::function<void(const std::filesystem::path&)> importFile;
+  std::function<bool(const std::filesystem::path&)> isImportable;
+};
+void installCaptureActions(CaptureActions actions);
 
 class CaptureButtonModel : public QObject {
   Q_OBJECT
@@ -34,10 +48,14 @@ class CaptureButtonModel : public QObject {
   bool enabled() const { return state_.enabled; }
   double opacity() const { return state_.opacity; }
 
-  Q_INVOKABLE void press() {}
+  Q_INVOKABLE void press();
+  // The file the import panel answered with.
+  Q_INVOKABLE void importChosenFile(const QUrl& file);
 
  Q_SIGNALS:
   void changed();
+  // The import file panel should open.
+  void chooseFileRequested();
 
  private:
   QString screen_;

@@ -1,5 +1,7 @@
 #include "App/Shell/Rules/ImportGate.h"
 
+#include <atomic>
+
 namespace tessary::shell {
 
 ImportGateResult importGate(const std::optional<std::filesystem::path>& file, const ImportGatePorts& ports) {
@@ -15,5 +17,12 @@ ImportGateResult importGate(const std::optional<std::filesystem::path>& file, co
   return {ImportGateResult::Kind::refused,
           "“" + file->filename().string() + "” isn’t an audio or video recording, so there was nothing to import."};
 }
+
+namespace {
+std::atomic<bool> knownReady{false};
+}  // namespace
+
+bool requiredModelsKnownReady() { return knownReady.load(); }
+void setRequiredModelsKnownReady(bool ready) { knownReady.store(ready); }
 
 }  // namespace tessary::shell

@@ -30,4 +30,9 @@ struct ImportGatePorts {
 
 ImportGateResult importGate(const std::optional<std::filesystem::path>& file, const ImportGatePorts& ports);
 
+// The process-wide required-models flag: false at start, true once a check
+// found every required asset ready; any check may clear it again.
+bool requiredModelsKnownReady();
+void setRequiredModelsKnownReady(bool ready);
+
 }  // namespace tessary::shell

@@ -1,6 +1,7 @@
 // The window's one control for starting and stopping a capture.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import Tessary.DesignSystem
 import Tessary.Shell
 
@@ -10,6 +11,17 @@ AbstractButton {
 
     CaptureButtonModel {
         id: captureState
+        onChooseFileRequested: importPanel.open()
+    }
+
+    // One recording at a time, audio or video only; it never blocks the window.
+    FileDialog {
+        id: importPanel
+        objectName: "importPanel"
+        title: "Import Recording"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Audio and video recordings (*.wav *.mp3 *.m4a *.aac *.aif *.aiff *.caf *.flac *.ogg *.mp4 *.m4v *.mov)"]
+        onAccepted: captureState.importChosenFile(selectedFile)
     }
 
     objectName: "captureButton"

@@ -8,6 +8,7 @@
 
 #include "App/AppModel/Qt/AppModel.h"
 #include "App/DesignSystem/QuickTestSupport/QuickTestRunner.h"
+#include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Qt/QuitController.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
   });
   tessary::shell::ScreenRegistry::shared().registerScreen(
       tessary::app::Screen::chat, QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/FixtureScreen.qml")));
+  // The required models are missing here: a start asks for them.
+  tessary::docops::AppHandles handles;
+  handles.requiredModelsReady = [] { return false; };
+  tessary::docops::installAppHandles(handles);
   // One participant that always refuses, for the quit guard's tests.
   tessary::shell::QuitController::shared().coordinator().registerWork(
       "test", {[] { return std::string("testing the quit guard"); },

@@ -136,6 +136,20 @@ Item {
             }
         }
 
+        function test_captureWithModelsMissingAsksForThem() {
+            const session = makeSession()
+            const bar = createTemporaryObject(titleBarComponent, root, { model: session })
+            const button = findChild(bar, "captureButton")
+            session.screen = "transcripts"
+            waitForRendering(bar)
+            mouseClick(button)
+            compare(session.modelsNeeded, "transcription")
+            session.screen = "chat"
+            mouseClick(button)
+            compare(session.modelsNeeded, "note")
+            session.modelsNeeded = ""
+        }
+
         function test_footerNoteAndAccountMenu() {
             const session = makeSession()
             const sidebar = createTemporaryObject(sidebarComponent, root, { model: session })

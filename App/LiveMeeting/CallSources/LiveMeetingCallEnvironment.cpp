@@ -7,6 +7,7 @@
 #include "App/Calendar/Area/CalendarSettings.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Modes/Dictation/AppIdentities.h"
+#include "Platform/CallEvidence/AccessibleFrames.h"
 #include "Platform/CallEvidence/DesktopEntries.h"
 #include "Platform/CallEvidence/ProcessInfo.h"
 #include "Platform/CallEvidence/PulseEvidence.h"
@@ -143,13 +144,20 @@ std::optional<std::string> LiveMeetingCallEnvironment::appName(const std::string
   return std::nullopt;
 }
 
-bool LiveMeetingCallEnvironment::canReadTitles() { return evidence::topLevelWindows().has_value(); }
+bool LiveMeetingCallEnvironment::canReadTitles() {
+  return evidence::topLevelWindows().has_value() || evidence::accessibilityBusAnswers();
+}
 
 std::vector<std::string> LiveMeetingCallEnvironment::windowTitles(const std::string& bundleID) {
   std::vector<std::string> titles;
+  std::set<std::int32_t> pids;
   for (const auto& entry : windowedApps().value_or(std::vector<WindowedApp>{})) {
-    if (entry.app.bundleID == bundleID) titles.insert(titles.end(), entry.titles.begin(), entry.titles.end());
+    if (entry.app.bundleID != bundleID) continue;
+    pids.insert(entry.app.pid);
+    titles.insert(titles.end(), entry.titles.begin(), entry.titles.end());
   }
+  // Windows without X titles may still name themselves to assistive technology.
+  if (titles.empty() && !pids.empty()) titles = evidence::accessibleFrameTitles(pids).value_or(std::vector<std::string>{});
   return titles;
 }
 

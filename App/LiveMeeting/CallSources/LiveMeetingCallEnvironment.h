@@ -1,6 +1,7 @@
 // Call evidence from this desktop: the sound server's recording streams, the
 // processes behind them, the applications that own top-level X11 windows
-// (regular applications) and their titles, and the calendar events around the
+// (regular applications) and their titles (else the names those windows give
+// assistive technology over AT-SPI), and the calendar events around the
 // present. Applications are keyed by the one identity table's bundle
 // identifier, else their desktop-file id, else their binary name — the keys
 // the ignore list uses too. Every failure becomes empty or unknown evidence.

@@ -74,6 +74,17 @@ TEST_F(MeetingLiveAudioTest, FinalizeWritesTheWavFilesAndRetiresTheSpool) {
   EXPECT_FALSE(audio.documentID() || audio.sessionID() || audio.hasRecorder());
 }
 
+TEST_F(MeetingLiveAudioTest, OpeningAgainReplacesTheRecorderAndLeavesTheFirstSpool) {
+  audio.open("doc_1");
+  const auto first = support.path() / "meeting_sessions" / *audio.sessionID();
+  audio.append(ramp(16000), ChunkSource::you);
+  audio.open("doc_2");
+  EXPECT_NE(support.path() / "meeting_sessions" / *audio.sessionID(), first);
+  EXPECT_EQ(audio.documentID(), "doc_2");
+  EXPECT_EQ(audio.recordedSamples(ChunkSource::you), 0);
+  EXPECT_TRUE(std::filesystem::exists(first / "session.json"));
+}
+
 TEST_F(MeetingLiveAudioTest, AnUnopenableSpoolLeavesOnlyTheDocumentAndSaysWhy) {
   std::filesystem::create_directories(support.path());
   files::writeFileAtomically(support.path() / "meeting_sessions", "a file where the folder should be");

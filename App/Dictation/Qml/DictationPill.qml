@@ -44,7 +44,7 @@ Rectangle {
                 width: 8; height: 8; radius: 4
                 color: parent.kind === "listening" ? DS.signalListening : DS.secondaryLabel
             }
-            InlineSpinner { anchors.centerIn: parent; visible: parent.kind === "progress" }
+            BusyIndicator { anchors.centerIn: parent; width: 16; height: 16; visible: parent.kind === "progress"; running: visible }
         }
         Text {
             objectName: "status"

@@ -57,7 +57,7 @@ Item {
                 implicitHeight: 13
                 Accessible.ignored: true
                 TYSymbol { anchors.centerIn: parent; visible: root.model.mark === "check"; name: "checkmark.circle.fill"; size: 13; color: "#34c759" }
-                InlineSpinner { anchors.centerIn: parent; visible: root.model.mark === "progress" }
+                BusyIndicator { anchors.centerIn: parent; width: 13; height: 13; visible: root.model.mark === "progress"; running: visible }
                 Rectangle {
                     anchors.centerIn: parent
                     visible: root.model.mark === "dot"

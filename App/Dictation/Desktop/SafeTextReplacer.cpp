@@ -451,23 +451,16 @@ Applied replace(const std::string& expected, const std::string& replacement, con
 
 namespace {
 
-// The last 30 characters, line feeds shown as ⏎.
-std::string quotedTail(std::string_view text) {
-  const auto count = text::graphemeCount(text);
-  auto tail = count > 30 ? text::graphemeSlice(text, count - 30, 30) : std::string(text);
-  std::string out;
-  for (char c : tail) {
-    if (c == '\n') out += "\u23CE";
-    else out += c;
-  }
-  return out;
+// The debug log keeps no text of other applications' fields: only lengths.
+std::string unitsText(const std::optional<std::string>& text) {
+  return text ? std::to_string(units(*text)) + " units" : std::string("nothing");
 }
 
 std::string fieldDiagnostics(const ax::AxElement& element, long end) {
   const auto value = ax::axStringValue(element);
   const std::string length = value ? std::to_string(units(*value)) : "?";
   const auto before = readText(element, std::max(0L, end - 30), end - std::max(0L, end - 30));
-  return "; field length " + length + ", text before \"" + quotedTail(before.value_or("?")) + "\"";
+  return "; field length " + length + ", text before: " + unitsText(before);
 }
 
 std::string rangeText(const std::optional<ax::TextRange>& range) {
@@ -540,8 +533,8 @@ std::optional<std::string> rewriteLive(const std::string& typed, const std::stri
     const auto found = readText(element, start, oldCount - n);
     if (!found || *found != oldTail) {
       const auto again = readText(element, start, oldCount - n);
-      return "the field changed where the live words were (expected \"" + quotedTail(oldTail) + "\", found \"" +
-             quotedTail(again.value_or("nothing")) + "\")";
+      return "the field changed where the live words were (expected " + unitsText(oldTail) + ", found different " +
+             unitsText(again) + ")";
     }
   }
   const auto newTail = ax::fromUtf16(std::u16string_view(newUnits).substr(n));

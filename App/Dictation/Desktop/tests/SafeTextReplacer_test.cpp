@@ -210,15 +210,14 @@ TEST(SafeTextReplacerLive, RewritesOnlyTheChangedTailAndKeepsTheCaretAtTheEnd) {
   ASSERT_TRUE(ax::axSetSelectedTextRange(element, {0, 0}));
   const auto moved = R::rewriteLive("hello", "hello there", element, start);
   ASSERT_TRUE(moved);
-  EXPECT_EQ(moved->rfind("the caret is not at the end of the dictation (at 0+0, expected 11; field length 11, text before \"", 0),
-            0u)
-      << *moved;
+  EXPECT_EQ(*moved, "the caret is not at the end of the dictation (at 0+0, expected 11; field length 11, text before: 0 units)");
 
   field.setText("Note: helpo");
   ASSERT_TRUE(ax::axSetSelectedTextRange(element, {11, 0}));
   const auto edited = R::rewriteLive("hello", "help", element, start);
   ASSERT_TRUE(edited);
-  EXPECT_EQ(*edited, "the field changed where the live words were (expected \"lo\", found \"po\")");
+  // Lengths only: the log never holds the field's words.
+  EXPECT_EQ(*edited, "the field changed where the live words were (expected 2 units, found different 2 units)");
 }
 
 TEST(SafeTextReplacerLive, SwapsASentenceInPlace) {

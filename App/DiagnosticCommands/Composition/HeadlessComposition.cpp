@@ -19,6 +19,7 @@
 #include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
+#include "App/DiagnosticCommands/Verbs/GemmaVerb.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
@@ -386,6 +387,10 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runRecoverMeetingVerb(id, [&](const std::string& document) {
       return live::MeetingRecovery::rebuild(recoveryServices(*services, retranscribe), document, true);
     });
+  };
+  handlers.gemma = [](const std::string& question) {
+    const auto engine = live::sharedGemmaEngine();
+    runGemmaVerb(question, engine, engine->settings().hubCacheRoot);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   return environment;

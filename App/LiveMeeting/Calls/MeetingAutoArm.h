@@ -3,6 +3,10 @@
 // session per application, and during each session's first 25 seconds asks
 // the catalogue whether a call is under way. Each recognised call is handed
 // on once per session.
+//
+// The cycles run on a polling thread of their own, one at a time; the
+// handlers are called there, so an owner that lives on the GUI thread hops to
+// it in `onDetected`.
 #pragma once
 
 #include <functional>

@@ -22,6 +22,7 @@
 #include "App/DiagnosticCommands/Verbs/GemmaVerb.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
+#include "App/DiagnosticCommands/Verbs/ModelUpdateStatusVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
@@ -55,6 +56,7 @@
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "App/Models/Defaults/DefaultModelsEnvironment.h"
 #include "App/Models/ResourceComposition.h"
 #include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Inference/Router/EngineRouter.h"
@@ -289,6 +291,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.dictateFile = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);
     runDictateFileVerb(arguments, *services, dictationServices(services, cleanup));
+  };
+  handlers.modelUpdateStatus = [] {
+    // Only looks: nothing is fetched.
+    runModelUpdateStatus(shell::ModePreferences::shared().dictationLanguage(),
+                         models::defaultModelsEnvironment({{}, {}, [] { return false; }}));
   };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {

@@ -3,6 +3,7 @@
 #include "Core/Base/TessaryError.h"
 #include "Core/Domain/UUIDText.h"
 #include "Core/Text/Text.h"
+#include "Pipelines/Ports/ErrorDescription.h"
 
 namespace tessary::dictation {
 
@@ -10,15 +11,6 @@ namespace {
 
 std::string firstCharacters(std::string_view text, std::size_t count) { return text::graphemePrefix(text, count); }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 bool isCancellation(const std::exception_ptr& error) {
   try {
@@ -185,7 +177,7 @@ void VoiceInputController::listen(const Session& session, const Binding& text, c
     const auto error = std::current_exception();
     if (!isCancellation(error)) {
       std::lock_guard lock(mutex_);
-      trouble_ = Trouble{Trouble::Case::captureFailed, firstCharacters(describe(error), 120)};
+      trouble_ = Trouble{Trouble::Case::captureFailed, firstCharacters(plainDescription(error), 120)};
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "App/Models/ModelDownloads.h"
 
 #include "App/Dictation/DictationDebugLog.h"
+#include "Pipelines/Ports/ErrorDescription.h"
 #include "App/MeetingLifecycle/RequiredModelsGate.h"
 #include "App/Models/DownloadMissing.h"
 #include "App/Models/SupersededFolders.h"
@@ -40,15 +41,6 @@ std::string describe(const std::vector<Asset>& assets) {
   return text;
 }
 
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 }  // namespace
 
@@ -96,7 +88,7 @@ void ModelUpdate::start(const std::string& language, std::function<void()> onSpe
           });
     } catch (...) {
       if (auto self = weak.lock()) {
-        self->log("model update: did not finish (" + errorText(std::current_exception()) +
+        self->log("model update: did not finish (" + plainDescription(std::current_exception()) +
                   "); resumes at the next launch or from the notch");
         self->setState(DownloadState::of(DownloadState::Case::failed));
       }
@@ -159,7 +151,7 @@ void RequiredModelsDownload::start() {
       });
     } catch (...) {
       if (auto self = weak.lock()) {
-        self->log("required models: download did not finish (" + errorText(std::current_exception()) + ")");
+        self->log("required models: download did not finish (" + plainDescription(std::current_exception()) + ")");
         self->setState(DownloadState::of(DownloadState::Case::failed));
       }
       return;

@@ -1,6 +1,7 @@
 #include "App/Dictation/Store/DictationStore.h"
 
 #include "App/Dictation/DictationDebugLog.h"
+#include "Pipelines/Ports/ErrorDescription.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Capture/Wav/WavFile.h"
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // The audio of a dictation that could not be saved may be its only copy.
 void keepAudioAside(const DocumentID& id) {
@@ -67,7 +59,7 @@ std::optional<DictationSaveReport> DictationStore::save(DictationStoreServices& 
   try {
     services.documents.writeTranscript(document, body(cleaned, raw), segments);
   } catch (...) {
-    log::line("DictationStore", id.rawValue() + " NOT saved: " + errorText(std::current_exception()));
+    log::line("DictationStore", id.rawValue() + " NOT saved: " + plainDescription(std::current_exception()));
     keepAudioAside(id);
     return std::nullopt;
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../GuiTestMain.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickView>
@@ -60,11 +62,4 @@ TEST(DictationPanels, TheDrawerLetsClicksThroughAndOpens) {
 }  // namespace
 }  // namespace tessary::dictation
 
-int main(int argc, char** argv) {
-  bool listing = false;
-  for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
-  ::testing::InitGoogleTest(&argc, argv);
-  if (listing) return RUN_ALL_TESTS();
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tessary::dictation::testing::runGuiTests(argc, argv); }

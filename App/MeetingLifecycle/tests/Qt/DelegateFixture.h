@@ -215,9 +215,11 @@ struct RecordingPresenter : MeetingErrorPresenter {
   std::function<void()> onPresent;
 };
 
-class DelegateFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The delegate and its fakes; a plain member set so that a test can sit on
+// another fixture (the live audio one) as well.
+class DelegateHarness {
+ public:
+  void setUp() {
     Clock::setProcessDefault(clock);
     setRequiredModelsConfirmed(false);
     env.supportDirectory = folder.path();
@@ -238,7 +240,7 @@ class DelegateFixture : public ::testing::Test {
     env.recovery = recovery;
     env.writers = &writers;
   }
-  void TearDown() override {
+  void tearDown() {
     delegate.reset();
     Clock::setProcessDefault(std::make_shared<SystemClock>());
   }
@@ -283,6 +285,12 @@ class DelegateFixture : public ::testing::Test {
   int panelHides = 0;
   AppDelegateEnvironment env;
   std::unique_ptr<AppDelegate> delegate;
+};
+
+class DelegateFixture : public ::testing::Test, public DelegateHarness {
+ protected:
+  void SetUp() override { setUp(); }
+  void TearDown() override { tearDown(); }
 };
 
 }  // namespace tessary::lifecycle::test

@@ -24,10 +24,10 @@ constexpr std::int64_t kImportChunkMs = 2240;
 
 ContentServiceBindings ContentServiceBindings::withLinuxSpeech(ContentServiceBindings bindings) {
   bindings.gemmaTranscriber = [] {
-    return std::make_shared<LiveTranscriber>(std::make_shared<GemmaAudioTranscriber>());
+    return std::make_shared<LiveGemmaTranscriber>(std::make_shared<GemmaAudioTranscriber>());
   };
   bindings.nemotronTranscriber = [] {
-    return std::make_shared<LiveTranscriber>(std::make_shared<RoutedTranscriber>(kImportChunkMs));
+    return std::make_shared<LiveNemotronTranscriber>(std::make_shared<RoutedTranscriber>(kImportChunkMs));
   };
   bindings.systemTranscriber = [] {
     return std::make_shared<LiveTranscriber>(std::make_shared<SpeechAnalyzerTranscriber>());

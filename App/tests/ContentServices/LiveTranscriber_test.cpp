@@ -1,5 +1,7 @@
 #include "App/ContentServices/LiveTranscriber.h"
 
+#include "App/ContentServices/ContentServices.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,6 +99,12 @@ TEST(LiveTranscriberTest, GemmaStreamFailsOnFirstReadWithoutReadingChunks) {
               "Gemma audio streaming unsupported \u2014 use the built-in speech recogniser for live captions.");
   }
   EXPECT_FALSE(chunks->isTerminated());
+}
+
+TEST(LiveTranscriberTest, TheDesktopBindingsUseTheGemmaAndRoutedAdapters) {
+  const auto bindings = ContentServiceBindings::withLinuxSpeech({});
+  EXPECT_NE(std::dynamic_pointer_cast<LiveGemmaTranscriber>(bindings.gemmaTranscriber()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<LiveNemotronTranscriber>(bindings.nemotronTranscriber()), nullptr);
 }
 
 }  // namespace

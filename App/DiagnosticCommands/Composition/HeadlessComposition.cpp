@@ -23,6 +23,7 @@
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/ModelUpdateStatusVerb.h"
+#include "App/DiagnosticCommands/Verbs/PermcheckVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
@@ -44,7 +45,10 @@
 #include "App/DocumentOperations/LiveDocumentStore.h"
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/DocumentOperations/TitleComposition.h"
+#include "App/Shell/Rules/LinuxPermissionSystem.h"
 #include "App/Shell/Rules/ModePreferences.h"
+#include "Platform/Calendar/VdirCalendarStore.h"
+#include "Platform/Contacts/VCard.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
@@ -296,6 +300,13 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     // Only looks: nothing is fetched.
     runModelUpdateStatus(shell::ModePreferences::shared().dictationLanguage(),
                          models::defaultModelsEnvironment({{}, {}, [] { return false; }}));
+  };
+  handlers.permcheck = [services] {
+    services->onMain([] {
+      shell::LinuxPermissionSystem system({[] { return std::optional(platform::VdirCalendarStore::defaultRoot()); },
+                                           [] { return std::optional(platform::contactsFolder()); }});
+      runPermcheck(system);
+    });
   };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {

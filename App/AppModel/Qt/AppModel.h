@@ -194,6 +194,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   const std::map<std::string, std::string>& summaryProblem() const { return summaryProblem_; }
   void setSummaryProblem(const std::string& key, std::optional<std::string> text);
   void setPersonSummaryRecords(SummaryRecords records);
+  // Person key -> the fingerprint of the inputs of its last generated brief.
+  const std::map<std::string, std::string>& personSummaryFingerprints() const { return personSummaryFingerprints_; }
+  void setPersonSummaryFingerprints(std::map<std::string, std::string> fingerprints);
   // Writes the summaries held here to their file; refuses while the stored
   // file is unreadable (SidecarError).
   void savePersonSummaries() const;
@@ -379,6 +382,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::map<std::string, std::string> summaryRequests_;
   std::set<std::string> summarizingPeople_;
   std::map<std::string, std::string> summaryProblem_;
+  std::map<std::string, std::string> personSummaryFingerprints_;
 
   bool calendarEventsAuthoritative_ = false;
   bool calendarRefreshInFlight_ = false;

@@ -108,6 +108,11 @@ void AppModel::setPersonSummaryRecords(SummaryRecords records) {
   Q_EMIT personSummariesChanged();
 }
 
+void AppModel::setPersonSummaryFingerprints(std::map<std::string, std::string> fingerprints) {
+  requireMainThread();
+  personSummaryFingerprints_ = std::move(fingerprints);
+}
+
 void AppModel::savePersonSummaries() const {
   writeSidecar("relationship summaries", env_.supportDirectory / sidecar::kPersonSummaries,
                encodeSummaryRecords(personStores_.summaries), personStores_.summariesUnreadable);

@@ -171,10 +171,44 @@ DossierLoad buildDossiers(const indexdb::PeopleRead& read, const DossierContext&
   }
   std::unordered_map<std::string, std::vector<const Provenance*>> provenanceOf;
   for (const auto& row : read.provenance) provenanceOf[row.refID].push_back(&row);
+  // Who a commitment's side names, resolved once per distinct text over all
+  // people: the one person with that exact name, else the one it could only
+  // mean.
   std::vector<std::pair<std::string, std::vector<std::string>>> surfaceList;
-  for (const Node* p : persons)
+  std::unordered_map<std::string, std::set<std::string>> exactOwners;
+  for (const Node* p : persons) {
     surfaceList.emplace_back(p->id.rawValue(), PersonIdentity::surfaces(p->label, p->payload.as<Person>()->aliases));
+    for (const auto& surface : surfaceList.back().second)
+      exactOwners[PersonIdentity::normalize(surface)].insert(p->id.rawValue());
+  }
   const auto surfacesOf = [](const std::pair<std::string, std::vector<std::string>>& entry) { return entry.second; };
+  std::unordered_map<std::string, std::optional<std::string>> resolved;
+  const auto resolve = [&](const std::string& name) -> std::optional<std::string> {
+    if (const auto known = resolved.find(name); known != resolved.end()) return known->second;
+    std::optional<std::string> who;
+    const std::string key = PersonIdentity::normalize(name);
+    if (!key.empty()) {
+      const auto exact = exactOwners.find(key);
+      if (exact != exactOwners.end()) {
+        if (exact->second.size() == 1) who = *exact->second.begin();
+      } else if (const auto loose = PersonIdentity::resolve(name, surfaceList, surfacesOf)) {
+        who = loose->first;
+      }
+    }
+    resolved.emplace(name, who);
+    return who;
+  };
+  // Each person's commitments found by name, in node id order, each added
+  // once on the first side that names them.
+  std::unordered_map<std::string, std::vector<const Node*>> namedCommitments;
+  for (const Node* c : commitmentNodes) {
+    const auto* payloadC = c->payload.as<Commitment>();
+    std::set<std::string> added;
+    for (const auto* side : {&payloadC->owedBy, &payloadC->owedTo}) {
+      if (!*side) continue;
+      if (const auto who = resolve(**side); who && added.insert(*who).second) namedCommitments[*who].push_back(c);
+    }
+  }
 
   DossierLoad load;
   for (const Node* p : persons) {
@@ -199,19 +233,8 @@ DossierLoad buildDossiers(const indexdb::PeopleRead& read, const DossierContext&
     std::vector<const Node*> mine = commitmentsOf[pid];
     std::set<std::string> seen;
     for (const Node* c : mine) seen.insert(c->id.rawValue());
-    for (const Node* c : commitmentNodes) {
-      if (seen.contains(c->id.rawValue())) continue;
-      const auto* payloadC = c->payload.as<Commitment>();
-      for (const auto* side : {&payloadC->owedBy, &payloadC->owedTo}) {
-        if (!*side) continue;
-        const auto found = PersonIdentity::resolve(**side, surfaceList, surfacesOf);
-        if (found && found->first == pid) {
-          mine.push_back(c);
-          seen.insert(c->id.rawValue());
-          break;
-        }
-      }
-    }
+    for (const Node* c : namedCommitments[pid])
+      if (seen.insert(c->id.rawValue()).second) mine.push_back(c);
     const auto& myFacts = factsOf[pid];
 
     std::vector<std::pair<std::string, std::string>> sources = {{pid, ""}};  // id, label

@@ -30,6 +30,7 @@
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
+#include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
 #include "App/DiagnosticCommands/Verbs/TemplateVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TimeModelsVerb.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
@@ -308,6 +309,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
       runPermcheck(system);
     });
   };
+  handlers.summaryPrepTest = [services](const Value& id) { runSummaryPrepTestVerb(id, *services); };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);

@@ -210,4 +210,14 @@ void VoiceInputController::stop() {
   stopping_ = false;
 }
 
+MicButtonTexts MicButtonTexts::of(bool active, bool permissionDenied) {
+  MicButtonTexts texts;
+  texts.help = permissionDenied ? "Allow the microphone for Tessary in your desktop's privacy or sound settings"
+               : active         ? "Stop dictation"
+                                : "Dictate on-device (type or talk)";
+  texts.accessibilityLabel = active ? "Stop dictation" : "Dictate";
+  texts.accessibilityValue = active ? "Listening" : "";
+  return texts;
+}
+
 }  // namespace tessary::dictation

@@ -97,4 +97,13 @@ class VoiceInputController {
   std::optional<Session> session_;
 };
 
+// What the microphone button beside a field says: its hover help and its
+// accessibility label and value.
+struct MicButtonTexts {
+  std::string help;
+  std::string accessibilityLabel;
+  std::string accessibilityValue;
+  static MicButtonTexts of(bool active, bool permissionDenied);
+};
+
 }  // namespace tessary::dictation

@@ -168,5 +168,13 @@ TEST(VoiceInputController, StopEndsTheSessionAndKeepsWhatWasWritten) {
   EXPECT_EQ(f.releases.size(), 1u);
 }
 
+TEST(MicButtonTexts, HelpAndAccessibility) {
+  EXPECT_EQ(MicButtonTexts::of(false, false).help, "Dictate on-device (type or talk)");
+  EXPECT_EQ(MicButtonTexts::of(true, false).help, "Stop dictation");
+  EXPECT_EQ(MicButtonTexts::of(true, true).help.back(), 's');  // no final period
+  EXPECT_EQ(MicButtonTexts::of(true, false).accessibilityValue, "Listening");
+  EXPECT_EQ(MicButtonTexts::of(false, false).accessibilityLabel, "Dictate");
+}
+
 }  // namespace
 }  // namespace tessary::dictation

@@ -34,6 +34,27 @@ Item {
         }
     }
 
+    Component { id: micComponent; MicButton { size: 30 } }
+
+    TestCase {
+        name: "MicButton"
+        when: windowShown
+
+        function test_toggleAndWords() {
+            const button = createTemporaryObject(micComponent, root)
+            const spy = createTemporaryObject(spyComponent, root, { target: button, signalName: "toggled" })
+            compare(button.Accessible.name, "Dictate")
+            mouseClick(button)
+            compare(spy.count, 1)
+            button.starting = true
+            compare(button.opacity, 0.65)
+            compare(button.Accessible.name, "Stop dictation")
+            button.permissionDenied = true
+            verify(button.helpText.indexOf("privacy or sound settings") > 0)
+        }
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
     TestCase {
         name: "NotchDrawer"
         when: windowShown

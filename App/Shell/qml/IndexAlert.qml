@@ -17,6 +17,20 @@ Dialog {
     standardButtons: Dialog.Ok
     onClosed: alert.model.dismissIndexingProblem()
 
+    // Dark throughout, like the window: title, sentence and the OK row.
+    header: Text {
+        text: alert.title
+        color: TYColor.textPrimary
+        font: TYFont.rowTitleSel
+        padding: 12
+        topPadding: 14
+        bottomPadding: 0
+        wrapMode: Text.Wrap
+    }
+    footer: DialogButtonBox {
+        background: null
+        alignment: Qt.AlignRight
+    }
     contentItem: Text {
         text: alert.model.indexingProblem
         color: TYColor.textPrimary

@@ -6,6 +6,7 @@ import Tessary.DesignSystem
 import Tessary.Shell
 
 Dialog {
+    id: alert
     objectName: "sourceAlert"
     modal: true
     width: 420
@@ -14,6 +15,20 @@ Dialog {
     standardButtons: Dialog.Ok
     onClosed: Routes.clearUnresolved()
 
+    // Dark throughout, like the window: title, sentence and the OK row.
+    header: Text {
+        text: alert.title
+        color: TYColor.textPrimary
+        font: TYFont.rowTitleSel
+        padding: 12
+        topPadding: 14
+        bottomPadding: 0
+        wrapMode: Text.Wrap
+    }
+    footer: DialogButtonBox {
+        background: null
+        alignment: Qt.AlignRight
+    }
     contentItem: Text {
         text: Routes.unresolved
         color: TYColor.textPrimary

@@ -15,6 +15,7 @@
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
+#include "App/DiagnosticCommands/Verbs/RehearCompareVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
@@ -67,7 +68,10 @@
 #include "Inference/Router/EngineRouter.h"
 #include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
 #include "Transcription/Transcribers/NemotronTranscriber.h"
+#include "Transcription/Rolling/RehearWords.h"
+#include "Transcription/Transcribers/SpeechRouting.h"
 #include "Transcription/Transcribers/UnifiedModel.h"
+#include "Transcription/Transcribers/UnifiedTranscriber.h"
 #include "Diarization/Service/DiarizationService.h"
 #include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
@@ -310,6 +314,13 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     });
   };
   handlers.summaryPrepTest = [services](const Value& id) { runSummaryPrepTestVerb(id, *services); };
+  handlers.rehearCompare = [services](const Arguments& arguments) {
+    const auto language = SpeechRouting::choiceForLanguageCode("en").unifiedLanguage().value_or(UnifiedLanguage::auto_);
+    const auto transcriber = std::make_shared<UnifiedTranscriber>(language);
+    RehearEngine engine{[transcriber] { return transcriber->prewarm(); },
+                        [transcriber](std::span<const float> samples) { return rehearWords(*transcriber, samples, 0); }};
+    runRehearCompareVerb(arguments, *services, engine);
+  };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);

@@ -13,6 +13,7 @@
 #include "Gemma4/Config/Gemma4Config.h"
 #include "Gemma4/LLM/Gemma4LLMModel.h"
 #include "Gemma4/MTP/Gemma4MTPPipeline.h"
+#include "Gemma4/MTP/OwnTokenDrafter.h"
 #include "Gemma4/Multimodal/Gemma4StopTokens.h"
 #include "Gemma4/Text/RandomTextWeights.h"
 #include "Gemma4/Tokenizer/TinyTokenizerJson.h"
@@ -52,27 +53,6 @@ Bench& bench() {
   }();
   return *b;
 }
-
-class OwnTokenDrafter final : public Gemma4BlockDrafter {
- public:
-  OwnTokenDrafter(std::vector<std::int64_t> greedy, std::int64_t promptLength)
-      : greedy_(std::move(greedy)), promptLength_(promptLength) {}
-  void bindTarget(const Gemma4LanguageModel&) override {}
-  void setSharedKV(SharedKVMap, std::int64_t kvOffset, std::optional<std::int64_t>) override { offset_ = kvOffset; }
-  at::Tensor draftBlock(std::int32_t, const at::Tensor&, int blockSize, const Sampler&) const override {
-    std::vector<std::int64_t> next;
-    for (int i = 0; i < blockSize - 1; ++i) {
-      const auto index = static_cast<std::size_t>(offset_ - promptLength_ + 1 + i);
-      next.push_back(index < greedy_.size() ? greedy_[index] : 3);
-    }
-    return at::tensor(next, at::kLong).unsqueeze(0);
-  }
-
- private:
-  std::vector<std::int64_t> greedy_;
-  std::int64_t promptLength_;
-  std::int64_t offset_ = 0;
-};
 
 std::shared_ptr<Gemma4BlockDrafter> randomDrafter() {
   Gemma4AssistantConfig c;

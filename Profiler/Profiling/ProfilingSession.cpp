@@ -76,21 +76,21 @@ MemoryTimelineEntry ProfilingSession::timelineEntry(std::uint64_t timestampUs, s
 }
 
 void ProfilingSession::beginPhase(const std::string& name, ProfilingCategory category) {
-  const auto timestamp = currentTimestampUsPublic();
-  std::optional<ProfilingSample> sample;
-  if (config.trackMemory) sample = sampler_();
-  std::lock_guard guard(lock_);
-  events_.push_back(event(name, category, ProfilingPhase::begin, timestamp, sample));
-  if (sample) memoryTimeline_.push_back(timelineEntry(timestamp, "begin:" + name, *sample));
+  recordPhase(name, category, ProfilingPhase::begin, "begin:");
 }
 
 void ProfilingSession::endPhase(const std::string& name, ProfilingCategory category) {
+  recordPhase(name, category, ProfilingPhase::end, "end:");
+}
+
+void ProfilingSession::recordPhase(const std::string& name, ProfilingCategory category, ProfilingPhase phase,
+                                   const char* contextPrefix) {
   const auto timestamp = currentTimestampUsPublic();
   std::optional<ProfilingSample> sample;
-  if (config.trackMemory) sample = sampler_();
+  if (config.trackMemory) sample = sampler_();  // sampled before the lock is taken
   std::lock_guard guard(lock_);
-  events_.push_back(event(name, category, ProfilingPhase::end, timestamp, sample));
-  if (sample) memoryTimeline_.push_back(timelineEntry(timestamp, "end:" + name, *sample));
+  events_.push_back(event(name, category, phase, timestamp, sample));
+  if (sample) memoryTimeline_.push_back(timelineEntry(timestamp, contextPrefix + name, *sample));
 }
 
 void ProfilingSession::recordStep(std::int64_t index, std::int64_t total, std::uint64_t durationUs,

@@ -77,6 +77,8 @@ class ProfilingSession {
 
  private:
   std::chrono::nanoseconds elapsed() const;
+  void recordPhase(const std::string& name, ProfilingCategory category, ProfilingPhase phase,
+                   const char* contextPrefix);
   ProfilingEvent event(const std::string& name, ProfilingCategory category, ProfilingPhase phase,
                        std::uint64_t timestampUs, const std::optional<ProfilingSample>& sample) const;
   static MemoryTimelineEntry timelineEntry(std::uint64_t timestampUs, std::string context,

@@ -6,6 +6,7 @@
 
 #include "Core/Base/TessaryError.h"
 #include "Core/Text/Text.h"
+#include "Profiler/Profiling/JsonFields.h"
 
 namespace tessary::profiler {
 namespace {
@@ -107,18 +108,6 @@ std::string printf1(const char* format, double value) {
   return buffer;
 }
 
-const json::Value& required(const json::Value& object, const char* key) {
-  if (!object.is_object() || !object.contains(key) || object.at(key).is_null())
-    throw TessaryError::invalidInput(std::string("missing \"") + key + "\"");
-  return object.at(key);
-}
-
-template <class T>
-std::optional<T> optionalMember(const json::Value& object, const char* key) {
-  if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
-  return object.at(key).get<T>();
-}
-
 }  // namespace
 
 std::string TimingEntry::durationFormatted() const { return formatDuration(duration); }
@@ -190,22 +179,22 @@ json::Json toJson(const ProfilingEvent& event) {
 
 ProfilingEvent profilingEventFromJson(const json::Value& value) {
   ProfilingEvent event;
-  event.name = required(value, "name").get<std::string>();
-  const auto category = categoryFromRawValue(required(value, "category").get<std::string>());
+  event.name = jsonfields::required(value, "name").get<std::string>();
+  const auto category = categoryFromRawValue(jsonfields::required(value, "category").get<std::string>());
   if (!category) throw TessaryError::invalidInput("unknown category");
   event.category = *category;
-  const auto phase = phaseFromRawValue(required(value, "phase").get<std::string>());
+  const auto phase = phaseFromRawValue(jsonfields::required(value, "phase").get<std::string>());
   if (!phase) throw TessaryError::invalidInput("unknown phase");
   event.phase = *phase;
-  event.timestampUs = required(value, "timestampUs").get<std::uint64_t>();
-  event.threadId = required(value, "threadId").get<std::int64_t>();
-  event.durationUs = optionalMember<std::uint64_t>(value, "durationUs");
-  event.mlxActiveBytes = optionalMember<std::int64_t>(value, "mlxActiveBytes");
-  event.mlxCacheBytes = optionalMember<std::int64_t>(value, "mlxCacheBytes");
-  event.mlxPeakBytes = optionalMember<std::int64_t>(value, "mlxPeakBytes");
-  event.processFootprintBytes = optionalMember<std::int64_t>(value, "processFootprintBytes");
-  event.stepIndex = optionalMember<std::int64_t>(value, "stepIndex");
-  event.totalSteps = optionalMember<std::int64_t>(value, "totalSteps");
+  event.timestampUs = jsonfields::required(value, "timestampUs").get<std::uint64_t>();
+  event.threadId = jsonfields::required(value, "threadId").get<std::int64_t>();
+  event.durationUs = jsonfields::optional<std::uint64_t>(value, "durationUs");
+  event.mlxActiveBytes = jsonfields::optional<std::int64_t>(value, "mlxActiveBytes");
+  event.mlxCacheBytes = jsonfields::optional<std::int64_t>(value, "mlxCacheBytes");
+  event.mlxPeakBytes = jsonfields::optional<std::int64_t>(value, "mlxPeakBytes");
+  event.processFootprintBytes = jsonfields::optional<std::int64_t>(value, "processFootprintBytes");
+  event.stepIndex = jsonfields::optional<std::int64_t>(value, "stepIndex");
+  event.totalSteps = jsonfields::optional<std::int64_t>(value, "totalSteps");
   return event;
 }
 
@@ -224,14 +213,14 @@ json::Json toJson(const MemoryTimelineEntry& entry) {
 
 MemoryTimelineEntry memoryTimelineEntryFromJson(const json::Value& value) {
   MemoryTimelineEntry entry;
-  entry.timestampUs = required(value, "timestampUs").get<std::uint64_t>();
-  entry.context = required(value, "context").get<std::string>();
-  entry.mlxActiveMB = required(value, "mlxActiveMB").get<double>();
-  entry.mlxCacheMB = required(value, "mlxCacheMB").get<double>();
-  entry.mlxPeakMB = required(value, "mlxPeakMB").get<double>();
-  entry.processFootprintMB = required(value, "processFootprintMB").get<double>();
-  entry.cpuTimeSeconds = required(value, "cpuTimeSeconds").get<double>();
-  entry.gpuUtilization = required(value, "gpuUtilization").get<std::int64_t>();
+  entry.timestampUs = jsonfields::required(value, "timestampUs").get<std::uint64_t>();
+  entry.context = jsonfields::required(value, "context").get<std::string>();
+  entry.mlxActiveMB = jsonfields::required(value, "mlxActiveMB").get<double>();
+  entry.mlxCacheMB = jsonfields::required(value, "mlxCacheMB").get<double>();
+  entry.mlxPeakMB = jsonfields::required(value, "mlxPeakMB").get<double>();
+  entry.processFootprintMB = jsonfields::required(value, "processFootprintMB").get<double>();
+  entry.cpuTimeSeconds = jsonfields::required(value, "cpuTimeSeconds").get<double>();
+  entry.gpuUtilization = jsonfields::required(value, "gpuUtilization").get<std::int64_t>();
   return entry;
 }
 

@@ -1,17 +1,9 @@
 #include "Profiler/Profiling/TrainingMetrics.h"
 
-#include "Core/Base/TessaryError.h"
+#include "Profiler/Profiling/JsonFields.h"
 
 namespace tessary::profiler {
-namespace {
-
-const json::Value& required(const json::Value& object, const char* key) {
-  if (!object.is_object() || !object.contains(key) || object.at(key).is_null())
-    throw TessaryError::invalidInput(std::string("missing \"") + key + "\"");
-  return object.at(key);
-}
-
-}  // namespace
+using jsonfields::required;
 
 json::Json toJson(const TrainingStepMetrics& m) {
   json::Json out;

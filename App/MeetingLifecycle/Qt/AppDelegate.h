@@ -29,6 +29,7 @@
 #include "App/MeetingLifecycle/MeetingPhase.h"
 #include "App/MeetingLifecycle/MeetingServices.h"
 #include "App/MeetingLifecycle/StartFailureTexts.h"
+#include "App/NotchPanel/AskCitation.h"
 #include "App/NotchPanel/RedesignPanel.h"
 #include "App/Shell/Rules/TerminationCoordinator.h"
 #include "Capture/Spool/SpoolSession.h"
@@ -114,6 +115,20 @@ struct DictationHooks {
   std::string keyName = "the dictation key";
 };
 
+// What recall asks of the memory engine.
+struct RecallServices {
+  struct Answer {
+    std::vector<AskCitation> citations;  // what the answer may cite by number
+    bool unverified = false;             // the relevance check was unavailable
+  };
+  // Streams the answer's pieces; throws when the stream fails.
+  std::function<Answer(const std::string& question, const std::vector<std::pair<std::string, std::string>>& history,
+                       const std::function<void(const std::string& piece)>& piece)>
+      ask;
+  // The cited entries of `answer`, each once, in order of first mention.
+  std::function<std::vector<AskCitation>(const std::string& answer, const std::vector<AskCitation>& entries)> citations;
+};
+
 struct AppDelegateEnvironment {
   std::filesystem::path supportDirectory;
   std::shared_ptr<Clock> clock;  // the current clock when absent
@@ -145,6 +160,7 @@ struct AppDelegateEnvironment {
   // The dictation road; without it the dictation key only claims and stops.
   std::shared_ptr<lifecycle::DictationServices> dictationServices;
   dictation::DictationController* pill = nullptr;
+  RecallServices recall;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
   lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
 };
@@ -254,6 +270,20 @@ class AppDelegate : public QObject {
   void endDictationRun(const std::string& session);
   QCoro::Task<> dictationFinished();
 
+  // Voice commands: one spoken phrase, and recall.
+  enum class UtteranceField { recallQuestion, commandInstruction };
+  struct Utterance {
+    std::string text;
+    // Why nothing could be heard: the speech model or the microphone.
+    std::optional<dictation::DictationIssue> issue;
+  };
+  QCoro::Task<Utterance> listenForUtterance(UtteranceField field);
+  void startRecall();
+  QCoro::Task<> askRecall(std::string question);
+  void handOffRecallToChat();
+  QCoro::Task<> recallFinished();
+  const std::vector<std::pair<std::string, std::string>>& recallHistory() const { return recallHistory_; }
+
   // Stage retry, rebuild from the recording, and dismissing an ended job.
   void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
   void rebuildMeeting(const std::string& documentID, const std::string& title, bool replacing);
@@ -323,6 +353,8 @@ class AppDelegate : public QObject {
   QCoro::Task<> runDictation(std::shared_ptr<DictationRun> run, std::stop_token stop);
   void dictationFailed(std::shared_ptr<DictationRun> run, std::exception_ptr error, bool cancelled);
   void handlePiece(const std::shared_ptr<DictationRun>& run, const std::string& text, bool isFinal);
+  QCoro::Task<> runRecall(std::string session);
+  void finishRecall();
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
   QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
@@ -367,6 +399,8 @@ class AppDelegate : public QObject {
   std::optional<Run> captureWatch_;
   std::optional<Run> silenceWatch_;
   std::optional<Run> dictationTask_;
+  std::optional<Run> recallTask_;
+  std::vector<std::pair<std::string, std::string>> recallHistory_;
   bool pendingStart_ = false;
   bool isRunningRecall_ = false;
   bool isRunningCommand_ = false;

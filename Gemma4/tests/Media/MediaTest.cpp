@@ -146,6 +146,22 @@ TEST_F(MediaFiles, ClipsGiveFramesAtTheirTimes) {
   EXPECT_THROW(Gemma4VideoProcessor::processVideo(clip, 0, 70), VideoProcessingError);
 }
 
+TEST_F(MediaFiles, StillsAndSoundAreNoClips) {
+  const auto still = make("still.png", "-f lavfi -i color=white:s=16x16 -frames:v 1");
+  try {
+    Gemma4VideoProcessor::processVideo(still, 32, 70);
+    FAIL();
+  } catch (const VideoProcessingError& e) {
+    EXPECT_EQ(e.errorDescription(), "Video invalide: Duree video invalide");
+  }
+  // No video stream: the frame rate reads 24 and asking for a frame fails.
+  const auto sound = make("sound.wav", "-f lavfi -i sine=duration=2 -ar 16000");
+  EXPECT_THROW(Gemma4VideoProcessor::processVideo(sound, 32, 70), media::MediaReadError);
+  const auto none = Gemma4UnifiedVideoProcessor::processVideo(sound, Gemma4UnifiedVisionConfig{}, 70, 0);
+  EXPECT_TRUE(none.frames.empty());
+  EXPECT_FLOAT_EQ(none.sourceFPS, 24.0f);
+}
+
 TEST_F(MediaFiles, RotatedClipsComeOutUpright) {
   const auto plain = make("plain.mp4", "-f lavfi -i testsrc=duration=1:size=64x48:rate=10 -pix_fmt yuv420p");
   const auto rotated = make("rotated.mp4", "-i '" + plain.string() + "' -c copy -metadata:s:v:0 rotate=90");

@@ -5,6 +5,7 @@
 
 #include "Gemma4/Download/Gemma4ModelCache.h"
 #include "Gemma4/Pipeline/Gemma4Pipeline.h"
+#include "Gemma4/tests/Download/FakeHub.h"
 #include "Gemma4/tests/Download/OwnerQueue.h"
 
 namespace tessary::gemma4 {
@@ -234,6 +235,22 @@ TEST_F(Gemma4PipelineTest, MissingCatalogueModelWithoutDownloadTouchesNoNetwork)
   EXPECT_EQ(world.loads, 0);
   Gemma4ModelCache::setCustomModelsDirectory(std::nullopt);
   std::filesystem::remove_all(home);
+}
+
+TEST_F(Gemma4PipelineTest, DownloadsAMissingCatalogueModelThenLoadsIt) {
+  testing::FakeHub hub;
+  testing::DownloadEnvironment env(hub);
+  hub.list({{"config.json", "{}"}, {"model.safetensors", "weights"}});
+  std::atomic<int> reports{0};
+  std::optional<std::exception_ptr> result;
+  pipeline.load(Gemma4Model::e2b4bit, false, true, "token", [&](const Gemma4DownloadProgress&) { ++reports; },
+                [&](std::exception_ptr e) { result = e; });
+  ASSERT_TRUE(owner.pumpUntil([&] { return result.has_value(); }));
+  EXPECT_FALSE(*result);
+  EXPECT_TRUE(pipeline.isReady());
+  EXPECT_GT(reports.load(), 0);
+  EXPECT_EQ(world.loads, 1);
+  EXPECT_TRUE(Gemma4ModelCache::isDownloaded(Gemma4Model::e2b4bit));
 }
 
 TEST_F(Gemma4PipelineTest, AdaptersActOnTheLoadedContainer) {

@@ -23,6 +23,7 @@
 #include "App/DiagnosticCommands/Verbs/GemmaVerb.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
+#include "App/DiagnosticCommands/Verbs/MicVerbs.h"
 #include "App/DiagnosticCommands/Verbs/ModelUpdateStatusVerb.h"
 #include "App/DiagnosticCommands/Verbs/PermcheckVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
@@ -54,6 +55,7 @@
 #include "App/DocumentOperations/Wiring.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
+#include "App/LiveMeeting/Audio/LiveAudioCapture.h"
 #include "App/LiveMeeting/Audio/MeetingLiveAudio.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
@@ -321,6 +323,18 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
                         [transcriber](std::span<const float> samples) { return rehearWords(*transcriber, samples, 0); }};
     runRehearCompareVerb(arguments, *services, engine);
   };
+  MicServices mic;
+  mic.makeSession = [] { return live::LiveAudioCapture::makeDefault()->session(); };
+  mic.transcribeStream = [](ChunkStream chunks, const std::string& language) {
+    return RoutedTranscriber(560).transcribeStream(std::move(chunks), language);
+  };
+  mic.dictationLanguage = [services] {
+    std::string language;
+    services->onMain([&] { language = shell::ModePreferences::shared().dictationLanguage(); });
+    return language;
+  };
+  handlers.micCheck = [services, mic](const Arguments& arguments) { runMicCheckVerb(arguments, *services, mic); };
+  handlers.micStream = [mic](const Arguments& arguments) { runMicStreamVerb(arguments, mic); };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);

@@ -1,0 +1,33 @@
+// "--mic-check" records the default input for a few seconds and diagnoses
+// what arrived; "--mic-stream" feeds the microphone to the routed streaming
+// transcriber as live dictation does and diagnoses the delivery.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "App/DiagnosticCommands/Dispatch/VerbHandlers.h"
+#include "App/DiagnosticCommands/Verbs/HeadlessServices.h"
+#include "Capture/Live/CaptureSession.h"
+#include "Pipelines/Ports/Streams.h"
+#include "Transcription/Transcribers/Transcriber.h"
+
+namespace tessary::headless {
+
+struct MicServices {
+  // A capture session over the default input (4096-frame taps).
+  std::function<std::shared_ptr<CaptureSession>()> makeSession;
+  // The routed streaming transcriber (560 ms chunks) in a language.
+  std::function<PartialSegmentStream(ChunkStream chunks, const std::string& language)> transcribeStream;
+  std::function<std::string()> dictationLanguage;
+};
+
+void runMicCheckVerb(const Arguments& arguments, const HeadlessServices& services, const MicServices& mic);
+void runMicStreamVerb(const Arguments& arguments, const MicServices& mic);
+
+// The recording length: the whole word as a decimal number, clamped to
+// 0–3600 s; the default when it is missing, does not parse or is not finite.
+double recordingSeconds(const Value& word, double fallback);
+
+}  // namespace tessary::headless

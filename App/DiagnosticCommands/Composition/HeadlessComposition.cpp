@@ -335,6 +335,17 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   };
   handlers.micCheck = [services, mic](const Arguments& arguments) { runMicCheckVerb(arguments, *services, mic); };
   handlers.micStream = [mic](const Arguments& arguments) { runMicStreamVerb(arguments, mic); };
+  StreamEngines streamEngines;
+  streamEngines.prewarmRouted = [](std::int64_t chunkMs) { RoutedTranscriber(chunkMs).prewarm("auto"); };
+  streamEngines.routedStream = [](ChunkStream chunks, std::int64_t chunkMs) {
+    return RoutedTranscriber(chunkMs).transcribeStream(std::move(chunks), "auto");
+  };
+  streamEngines.systemStream = [](ChunkStream chunks) {
+    return SpeechAnalyzerTranscriber().transcribeStream(std::move(chunks));
+  };
+  handlers.stream = [services, streamEngines](const Arguments& arguments) {
+    runStreamVerb(arguments, *services, streamEngines);
+  };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);

@@ -10,6 +10,7 @@
 #include "App/DiagnosticCommands/Support/ChunkPumps.h"
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
+#include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/EvaluationCommands/OptionValues.h"
 #include "Core/Base/TessaryError.h"
 #include "Core/Runtime/Clock.h"
@@ -139,6 +140,7 @@ void runMicStreamVerb(const Arguments& arguments, const MicServices& mic) {
   writeErr("▸ mirroring live dictation: chunk 560 ms, language " + language + "\n");
 
   std::int64_t partials = 0;
+  bool failed = false;
   try {
     const auto stream = mic.transcribeStream(relay, language);
     while (auto partial = stream->next()) {
@@ -151,9 +153,11 @@ void runMicStreamVerb(const Arguments& arguments, const MicServices& mic) {
     }
   } catch (...) {
     writeErr("✗ mic-stream failed: " + plainDescription(std::current_exception()) + "\n");
+    failed = true;
   }
   counting.wait();
   stopping.get();
+  if (failed) return;
 
   std::int64_t chunks = 0, samples = 0;
   float peak = 0;
@@ -179,6 +183,55 @@ void runMicStreamVerb(const Arguments& arguments, const MicServices& mic) {
     writeOut("→ DIAGNOSIS: mic + Nemotron streaming BOTH work end-to-end with your voice. The Live tab should work "
              "too (relaunch the app).\n");
   }
+}
+
+void runStreamVerb(const Arguments& arguments, const HeadlessServices& services, const StreamEngines& engines) {
+  const auto found = existingFileArgument("--stream", "usage: --stream <audio> [--engine nemotron|apple] [--chunk-ms <ms>]\n",
+                                          arguments);
+  if (!found) return;
+  const std::string engine = text::lowercased(optionValue("--engine", arguments).value_or("nemotron"));
+  const std::int64_t chunkMs = intOptionValue("--chunk-ms", arguments).value_or(1120);
+  const bool apple = engine == "apple";
+  writeErr("▸ Streaming " + found->filename().string() + " through " + (apple ? "PocketSphinx" : "Nemotron 3.5") +
+           " — partials update as audio flows:\n");
+  if (!apple) {
+    writeErr("  (pre-warming model so streaming is live, not a burst at the end…)\n");
+    engines.prewarmRouted(chunkMs);
+    writeErr("  model ready — streaming now.\n");
+  }
+  PCMBuffer buffer;
+  try {
+    buffer = services.decodeFile(*found);
+  } catch (...) {
+    writeErr("\n✗ streaming failed: " + plainDescription(std::current_exception()) + "\n");
+    return;
+  }
+  const auto feed = Channel<PCMChunk>::make();
+  auto feeding = std::async(std::launch::async, [&, clock = Clock::current()] {
+    Clock::withClock(clock, [&] { feedChunksInRealTime(buffer.samples, 8000, feed); });
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto stamp = [&] {
+    return formatted("[%5.1fs]", {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
+  };
+  std::string last;
+  try {
+    const auto stream = apple ? engines.systemStream(feed) : engines.routedStream(feed, chunkMs);
+    while (auto partial = stream->next()) {
+      if (partial->isFinal) {
+        writeOut(stamp() + " ✓ final: " + partial->text + "\n");
+      } else if (!partial->text.empty() && partial->text != last) {
+        writeOut(stamp() + " ⟳ " + partial->text + "\n");
+        last = partial->text;
+      }
+    }
+  } catch (...) {
+    feed->cancel();
+    feeding.wait();
+    writeErr("\n✗ streaming failed: " + plainDescription(std::current_exception()) + "\n");
+    return;
+  }
+  feeding.wait();
 }
 
 }  // namespace tessary::headless

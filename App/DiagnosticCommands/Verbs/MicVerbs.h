@@ -1,10 +1,12 @@
 // "--mic-check" records the default input for a few seconds and diagnoses
 // what arrived; "--mic-stream" feeds the microphone to the routed streaming
-// transcriber as live dictation does and diagnoses the delivery.
+// transcriber as live dictation does and diagnoses the delivery; "--stream"
+// replays a file in real time through a streaming recognizer.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <string>
 
 #include "App/DiagnosticCommands/Dispatch/VerbHandlers.h"
@@ -28,6 +30,16 @@ void runMicStreamVerb(const Arguments& arguments, const MicServices& mic);
 
 // The recording length: the whole word as a decimal number, clamped to
 // 0–3600 s; the default when it is missing, does not parse or is not finite.
+struct StreamEngines {
+  // The routed transcriber with its chunk setting: warm-up for "auto", and streaming.
+  std::function<void(std::int64_t chunkMs)> prewarmRouted;
+  std::function<PartialSegmentStream(ChunkStream, std::int64_t chunkMs)> routedStream;
+  // The system speech recogniser, streaming.
+  std::function<PartialSegmentStream(ChunkStream)> systemStream;
+};
+
+void runStreamVerb(const Arguments& arguments, const HeadlessServices& services, const StreamEngines& engines);
+
 double recordingSeconds(const Value& word, double fallback);
 
 }  // namespace tessary::headless

@@ -132,3 +132,58 @@ TEST_F(MicVerbs, MicStreamCountsTheDeliveryAndDiagnoses) {
 
 }  // namespace
 }  // namespace tessary::headless::testing
+
+namespace tessary::headless::testing {
+namespace {
+
+TEST_F(MicVerbs, StreamReplaysAFileAndPrintsEachNewPartial) {
+  const auto file = writeText("talk.wav", "stands in for audio");
+  services.decodeFile = [](const std::filesystem::path&) {
+    return PCMBuffer{std::vector<float>(12000, 0.1f), AudioFormat::pcm16kMono()};
+  };
+  std::vector<std::string> calls;
+  StreamEngines engines;
+  engines.prewarmRouted = [&](std::int64_t chunkMs) { calls.push_back("prewarm " + std::to_string(chunkMs)); };
+  const auto replay = [&](ChunkStream chunks) {
+    std::size_t slices = 0;
+    while (auto chunk = chunks->next()) ++slices;
+    calls.push_back("slices " + std::to_string(slices));
+    auto out = Channel<PartialSegment>::make();
+    for (const auto& [text, final] : std::vector<std::pair<std::string, bool>>{
+             {"we", false}, {"we", false}, {"", false}, {"we ship", true}, {"we ship", false}})
+      out->send(PartialSegment{text, final, std::nullopt, std::nullopt});
+    out->finish();
+    return out;
+  };
+  engines.routedStream = [&](ChunkStream chunks, std::int64_t chunkMs) {
+    calls.push_back("routed " + std::to_string(chunkMs));
+    return replay(chunks);
+  };
+  engines.systemStream = [&](ChunkStream chunks) {
+    calls.push_back("system");
+    return replay(chunks);
+  };
+  const auto masked = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("\\[ *[0-9.]+s\\]"), "[t]");
+  };
+  {
+    OutputCapture capture;
+    runStreamVerb({"tessary", "--stream", file.string(), "--chunk-ms", "+560"}, services, engines);
+    EXPECT_EQ(masked(capture.out()), "[t] ⟳ we\n[t] ✓ final: we ship\n[t] ⟳ we ship\n");
+    EXPECT_EQ(capture.err(), "▸ Streaming talk.wav through Nemotron 3.5 — partials update as audio flows:\n"
+                             "  (pre-warming model so streaming is live, not a burst at the end…)\n"
+                             "  model ready — streaming now.\n");
+  }
+  {
+    OutputCapture capture;
+    runStreamVerb({"tessary", "--stream", file.string(), "--engine", "APPLE", "--chunk-ms", "500ms"}, services, engines);
+    EXPECT_EQ(capture.err(), "▸ Streaming talk.wav through PocketSphinx — partials update as audio flows:\n");
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"prewarm 560", "routed 560", "slices 2", "system", "slices 2"}));
+  OutputCapture capture;
+  runStreamVerb({"tessary", "--stream"}, services, engines);
+  EXPECT_EQ(capture.err(), "usage: --stream <audio> [--engine nemotron|apple] [--chunk-ms <ms>]\n");
+}
+
+}  // namespace
+}  // namespace tessary::headless::testing

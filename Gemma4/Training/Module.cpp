@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, at::Tensor>> TrainableModule::trainableParame
 std::vector<std::pair<std::string, TrainableModule*>> TrainableModule::namedModules() {
   std::vector<std::pair<std::string, TrainableModule*>> out{{"", this}};
   for (const auto& [name, module] : children_) {
-    for (auto& [path, below] : module->namedModules()) out.emplace_back(joinPath(name, path), below);
+    for (auto& [path, below] : module->namedModules()) out.emplace_back(path.empty() ? name : name + "." + path, below);
   }
   return out;
 }

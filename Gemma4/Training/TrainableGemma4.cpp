@@ -260,6 +260,21 @@ std::vector<std::string> TrainableGemma4Model::loraLayerPaths() const {
   return paths;
 }
 
+std::vector<std::string> TrainableGemma4Model::defaultLoRAKeys(std::size_t layer) const {
+  // A layer that attends over an earlier layer's keys and values never runs
+  // its own key and value projections.
+  const bool ownsKeys = layer < kvOwner_.size() && kvOwner_[layer] == static_cast<std::int64_t>(layer);
+  std::vector<std::string> keys{"self_attn.q_proj"};
+  if (ownsKeys) {
+    keys.push_back("self_attn.k_proj");
+    const TrainableModule* self = const_cast<TrainableGemma4Model*>(this)->module(
+        "language_model.model.layers." + std::to_string(layer) + ".self_attn.v_proj");
+    if (self) keys.push_back("self_attn.v_proj");
+  }
+  for (const char* key : {"self_attn.o_proj", "mlp.gate_proj", "mlp.up_proj", "mlp.down_proj"}) keys.push_back(key);
+  return keys;
+}
+
 TrainableForwardOutput TrainableGemma4Model::forwardWithIntermediates(
     const at::Tensor& ids, const std::optional<at::Tensor>& inputsEmbeds) const {
   TrainableModule& text = textModel();

@@ -30,6 +30,9 @@ class LoRAModel {
  public:
   virtual ~LoRAModel() = default;
   virtual std::vector<std::string> loraLayerPaths() const = 0;
+  // The projections (paths inside a layer) adapted when a configuration
+  // names none: every projection the layer's forward pass uses.
+  virtual std::vector<std::string> defaultLoRAKeys(std::size_t layer) const = 0;
 };
 
 struct TrainableKeyValues {
@@ -64,6 +67,7 @@ class TrainableGemma4Model final : public TrainableModule, public LoRAModel {
                                                   const std::optional<at::Tensor>& inputsEmbeds = std::nullopt) const;
 
   std::vector<std::string> loraLayerPaths() const override;
+  std::vector<std::string> defaultLoRAKeys(std::size_t layer) const override;
   const Gemma4TextConfig& config() const { return config_; }
   const TrainableEmbedding& embedTokens() const;
 

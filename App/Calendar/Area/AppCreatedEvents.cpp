@@ -50,28 +50,6 @@ std::pair<long long, long long> typedTime(const std::string& typed) {
 
 SidecarError saveError(const std::string& reason) { return SidecarError::unwritable(std::string(kCalendarEventsLabel), reason); }
 
-std::string shortestSeconds(double seconds) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-  std::string text(buffer, error == std::errc() ? end : buffer);
-  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
-  return text;
-}
-
-std::optional<double> storedSeconds(const std::string& text) {
-  std::string_view rest = text;
-  bool negative = false;
-  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-    negative = rest.front() == '-';
-    rest.remove_prefix(1);
-  }
-  if (rest.empty() || !((rest.front() >= '0' && rest.front() <= '9') || rest.front() == '.')) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
-  return negative ? -value : value;
-}
-
 std::vector<std::string> splitLines(const std::string& joined) {
   std::vector<std::string> lines;
   if (joined.empty()) return lines;
@@ -141,7 +119,7 @@ std::optional<Vault::Event> userEvent(const EventRecord& record, Date now, const
   event.flag = std::string(kAppCreatedFlag);
   event.yourNotes = splitLines(field("notes"));
   event.origin = Vault::Origin::real;
-  if (const auto seconds = storedSeconds(field("start"))) event.start = Date::fromUnixSeconds(*seconds);
+  if (const auto seconds = parseDecimalNumber(field("start"))) event.start = Date::fromUnixSeconds(*seconds);
   else event.start = resolveEventDate(event.month, event.day, event.time, now, calendar);
   event.status = CalendarEventStatus::confirmed;
   event.participation = CalendarParticipation::unknown;
@@ -204,7 +182,7 @@ EventRecord newEventRecord(const std::string& title, const std::string& month, c
                      {"day", day},
                      {"time", time},
                      {"notes", ""},
-                     {"start", shortestSeconds(start->unixSeconds())}};
+                     {"start", shortestDecimal(start->unixSeconds())}};
 }
 
 std::optional<EventRecords> renamedRecords(const EventRecords& records, const std::string& id,

@@ -49,9 +49,11 @@ std::int64_t wholeUnixSeconds(Date date) {
   return static_cast<std::int64_t>(seconds);
 }
 
-// A complete C-notation number: optional sign, digits with an optional
-// fraction and exponent; nothing before or after it.
-std::optional<double> parseSeconds(std::string_view text) {
+void mix(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+
+}  // namespace
+
+std::optional<double> parseDecimalNumber(std::string_view text) {
   std::string_view rest = text;
   bool negative = false;
   if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
@@ -65,9 +67,13 @@ std::optional<double> parseSeconds(std::string_view text) {
   return negative ? -value : value;
 }
 
-void mix(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
-
-}  // namespace
+std::string shortestDecimal(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
 
 std::string_view rawValue(CalendarAuthorization value) { return toRaw(value, kAuthorizations); }
 std::string_view rawValue(CalendarProviderKind value) { return toRaw(value, kKinds); }
@@ -136,7 +142,7 @@ std::optional<CalendarEventKey> CalendarEventKey::fromStorageKey(std::string_vie
   if (parts.size() != 4) return std::nullopt;
   const auto provider = calendarProviderKindFromRawValue(parts[0]);
   if (!provider) return std::nullopt;
-  const auto seconds = parseSeconds(parts[3]);
+  const auto seconds = parseDecimalNumber(parts[3]);
   if (!seconds) return std::nullopt;
   return CalendarEventKey{*provider, std::string(parts[1]), std::string(parts[2]), Date::fromUnixSeconds(*seconds)};
 }

@@ -69,6 +69,13 @@ struct CalendarEventKey {
   friend bool operator==(const CalendarEventKey&, const CalendarEventKey&) = default;
 };
 
+// A complete C-notation number (optional sign, digits, fraction, exponent;
+// nothing before or after it); none otherwise.
+std::optional<double> parseDecimalNumber(std::string_view text);
+// The shortest text that reads back as the same double, with a fraction
+// even when whole ("5.0").
+std::string shortestDecimal(double value);
+
 // An id a provider makes, with "%" and "|" percent-escaped so that keys built
 // from it parse back and one calendar's prefix never matches another's.
 std::string escapedKeyComponent(std::string_view id);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "App/AppModel/Model/ListOrders.h"
+#include "App/Calendar/Records/CalendarRecords.h"
 #include "App/People/Model/UserIdentity.h"
 #include "Core/Domain/UUIDText.h"
 #include "Core/Json/RawValue.h"
@@ -51,14 +52,6 @@ std::string joinedBy(const std::vector<std::string>& parts, const std::string& s
 
 }  // namespace
 
-std::string shortestDecimal(double value) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string out(buffer, error == std::errc() ? end : buffer);
-  if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
-  return out;
-}
-
 std::string summaryInputFingerprint(const BriefInputs& in) {
   const std::string sep = "\x02";
   std::vector<std::string> lines = {in.name, in.role};
@@ -73,7 +66,7 @@ std::string summaryInputFingerprint(const BriefInputs& in) {
     if (!c) continue;
     commitmentLines.push_back(node.id.rawValue() + sep + c->text + sep + c->owedBy.value_or("-") + sep +
                               c->owedTo.value_or("-") + sep +
-                              (c->due ? shortestDecimal(c->due->unixSeconds()) : std::string("-")) + sep +
+                              (c->due ? calendar::shortestDecimal(c->due->unixSeconds()) : std::string("-")) + sep +
                               (c->done ? "true" : "false"));
   }
   for (const auto& line : sorted(commitmentLines)) lines.push_back(line);

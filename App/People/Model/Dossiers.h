@@ -68,7 +68,4 @@ DossierBio dossierBio(const std::optional<Vault::PersonBio>& stored, const std::
 // The search entry points' test for a question.
 bool looksLikeQuestion(const std::string& text);
 
-// A double as its shortest round-trip decimal, always with a fraction ("5.0").
-std::string shortestDecimal(double value);
-
 }  // namespace tessary::app

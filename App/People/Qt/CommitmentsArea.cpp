@@ -5,6 +5,7 @@
 
 #include "App/AppModel/Qt/CommitmentNodeEdit.h"
 #include "App/AppModel/Qt/PoolTask.h"
+#include "App/DocumentOperations/ErrorText.h"
 #include "App/Shell/Rules/SidecarError.h"
 #include "Core/Log/Log.h"
 #include "Modes/DueDate/DueDateParser.h"
@@ -16,15 +17,7 @@ namespace tessary::app {
 
 namespace {
 
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+using docops::errorText;
 
 }  // namespace
 

@@ -248,31 +248,11 @@ QCoro::Task<PeopleWrite> PeopleChanges::removePerson(std::string nodeID) {
     co_return PeopleWrite::refused((first.empty() ? "That person" : first) +
                                    " couldn’t be removed, so nothing was changed.");
   }
-  op.phase = PendingPersonOp::Phase::committed;
-  try {
-    recordPendingPersonOp(host_.supportDirectory, op, host_.journalHook);
-  } catch (...) {
-  }
-  if (host_.renewSummaryRequest) host_.renewSummaryRequest(nodeID);
-  auto snapshotTask = surfaceOwnersSnapshot();
-  const SurfaceOwners owners = co_await std::move(snapshotTask);
-  if (alive.expired()) co_return PeopleWrite::refused("");
-  const auto outcome = carryOver(op, owners);
-  if (outcome.kind == PeopleWrite::Kind::saved) {
-    try {
-      clearPendingPersonOp(host_.supportDirectory, op.key(), host_.journalHook);
-    } catch (...) {
-    }
-  }
-  auto reload = reloadLists();
-  co_await std::move(reload);
-  if (alive.expired()) co_return outcome;
-  if (outcome.kind == PeopleWrite::Kind::saved) co_return PeopleWrite::saved();
-  const std::string sentence = (first.empty() ? "They" : first) +
-                               " were removed, but what Tessary stored about them couldn’t all be cleared yet — it "
-                               "will finish next time you open Tessary.";
-  host_.setPendingWorkProblem(sentence);
-  co_return PeopleWrite::partial(sentence);
+  auto finishing = finishCommitted(op, {nodeID},
+                                   (first.empty() ? "They" : first) +
+                                       " were removed, but what Tessary stored about them couldn’t all be cleared yet "
+                                       "— it will finish next time you open Tessary.");
+  co_return co_await std::move(finishing);
 }
 
 QCoro::Task<PeopleWrite> PeopleChanges::mergePeople(std::string from, std::string into) {
@@ -329,15 +309,23 @@ QCoro::Task<PeopleWrite> PeopleChanges::mergePeople(std::string from, std::strin
     abandonPendingPersonOp(host_.supportDirectory, op, host_.journalHook);
     co_return PeopleWrite::refused(*refusal);
   }
+  auto finishing = finishCommitted(op, {from, into},
+                                   "They were merged, but what Tessary stored about them couldn’t all be moved yet — "
+                                   "it will finish next time you open Tessary.");
+  co_return co_await std::move(finishing);
+}
+
+QCoro::Task<PeopleWrite> PeopleChanges::finishCommitted(PendingPersonOp op, std::vector<std::string> renewed,
+                                                        std::string partialSentence) {
+  std::weak_ptr<int> alive = life_;
   op.phase = PendingPersonOp::Phase::committed;
   try {
     recordPendingPersonOp(host_.supportDirectory, op, host_.journalHook);
   } catch (...) {
+    // Still planned in the journal: the resume pass finds the graph changed.
   }
-  if (host_.renewSummaryRequest) {
-    host_.renewSummaryRequest(from);
-    host_.renewSummaryRequest(into);
-  }
+  if (host_.renewSummaryRequest)
+    for (const auto& id : renewed) host_.renewSummaryRequest(id);
   auto snapshotTask = surfaceOwnersSnapshot();
   const SurfaceOwners owners = co_await std::move(snapshotTask);
   if (alive.expired()) co_return PeopleWrite::refused("");
@@ -346,17 +334,15 @@ QCoro::Task<PeopleWrite> PeopleChanges::mergePeople(std::string from, std::strin
     try {
       clearPendingPersonOp(host_.supportDirectory, op.key(), host_.journalHook);
     } catch (...) {
+      // A committed record left behind is settled by the next resume pass.
     }
   }
   auto reload = reloadLists();
   co_await std::move(reload);
   if (alive.expired()) co_return outcome;
   if (outcome.kind == PeopleWrite::Kind::saved) co_return PeopleWrite::saved();
-  const std::string sentence =
-      "They were merged, but what Tessary stored about them couldn’t all be moved yet — it will finish next time you "
-      "open Tessary.";
-  host_.setPendingWorkProblem(sentence);
-  co_return PeopleWrite::partial(sentence);
+  host_.setPendingWorkProblem(partialSentence);
+  co_return PeopleWrite::partial(partialSentence);
 }
 
 }  // namespace tessary::app

@@ -58,6 +58,11 @@ class PeopleChanges {
   QCoro::Task<bool> survivorCarriesAbsorbedNames(PendingPersonOp op);
   PeopleWrite carryOver(const PendingPersonOp& op, const SurfaceOwners& owners);
   QCoro::Task<> reloadLists();
+  // Marks the change committed, renews the people's brief tokens, carries
+  // the side stores over and reloads; partial with the sentence when the
+  // carry-over was not saved.
+  QCoro::Task<PeopleWrite> finishCommitted(PendingPersonOp op, std::vector<std::string> renewed,
+                                           std::string partialSentence);
 
   PeopleChangesHost host_;
   bool inFlight_ = false;

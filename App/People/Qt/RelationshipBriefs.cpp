@@ -1,6 +1,7 @@
 #include "App/People/Qt/RelationshipBriefs.h"
 
 #include "App/AppModel/Qt/PoolTask.h"
+#include "App/DocumentOperations/ErrorText.h"
 #include "App/People/Model/BriefPrompt.h"
 #include "App/People/Qt/PersonEdits.h"
 #include "App/Shell/Rules/SidecarError.h"
@@ -14,15 +15,7 @@ namespace tessary::app {
 
 namespace {
 
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+using docops::errorText;
 
 }  // namespace
 

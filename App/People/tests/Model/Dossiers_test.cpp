@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Calendar/Records/CalendarRecords.h"
 #include "App/People/Model/UserIdentity.h"
 
 namespace tessary::app {
@@ -55,8 +56,8 @@ TEST(Dossiers, FingerprintGolden) {
   EXPECT_EQ(summaryInputFingerprint(inputs), "676dd5f8ef5f0063b31a73c2a03cef02990081cedb1dfbd9f005008e8586b455");
   EXPECT_EQ(summaryInputFingerprint(BriefInputs{"X", ""}),
             "484769a62f4e0466590d0664cf05f427914e6cdaba72145abdf07651bba66698");
-  EXPECT_EQ(shortestDecimal(5), "5.0");
-  EXPECT_EQ(shortestDecimal(0.1), "0.1");
+  EXPECT_EQ(calendar::shortestDecimal(5), "5.0");
+  EXPECT_EQ(calendar::shortestDecimal(0.1), "0.1");
 }
 
 TEST(Dossiers, SentenceAndBio) {

@@ -38,6 +38,7 @@
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
+#include "App/EvaluationCommands/Verbs/ChatSessionVerb.h"
 #include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
 #include "App/EvaluationCommands/Verbs/DecodeBenchVerb.h"
 #include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
@@ -419,6 +420,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
   handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
   handlers.decodeBench = runDecodeBenchVerb;
+  handlers.chatSession = [services](const Arguments& arguments) { runChatSessionVerb(arguments, *services); };
   handlers.evidenceProbe = [services](const Value& question) { runEvidenceProbe(question, *services); };
   handlers.retrievalProbe = [services](const Value& question) { runRetrievalProbe(question, *services); };
   handlers.reembedTurns = [services] { runReembedTurns(*services, memory::ContextualEmbedder::shared()); };

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "App/Dictation/DictationProcessor.h"
 #include "App/Dictation/Store/DictationIssue.h"
+#include "App/Dictation/Store/DictationStore.h"
 #include "Capture/Live/CaptureSession.h"
 #include "Core/Domain/AssetReadiness.h"
 #include "Modes/Vocabulary/Vocabulary.h"
@@ -19,6 +21,7 @@ namespace tessary::lifecycle {
 // What a dictation hands its finish once its text is final.
 struct DictationHandOff {
   std::string session;
+  double durationSeconds = 0;
   std::string rawText;
   std::string target;  // the front application's identity at the start
   VocabularySnapshot vocabulary = VocabularySnapshot::none();
@@ -55,9 +58,32 @@ class DictationServices {
   virtual std::string typed() = 0;
   // Tells the capture session to stop; its stream then ends.
   virtual void stopMicrophone() = 0;
-  // Inserts or places the final text and saves the dictation; saves nothing
-  // without a writer ticket.
-  virtual void finish(const DictationHandOff& handOff) = 0;
+  // The finish.
+  // The target's mode and the language engine's cleanup of `text`.
+  virtual dictation::DictationResult cleanup(const std::string& text, const std::string& target) = 0;
+  // Marks where live-typed text of `utf16Length` code units sits in the
+  // focused field, for a later polish in place; 0 clears the mark.
+  virtual void anchorTypedText(std::size_t utf16Length) = 0;
+  virtual void placeOnClipboard(const std::string& text) = 0;
+  // Puts the text on the clipboard and posts the paste keys, only while the
+  // target still has the focus; answers whether the keys were posted.
+  virtual bool paste(const std::string& text, const std::string& target) = 0;
+  struct SourceApplication {
+    std::optional<std::string> bundle;
+    std::optional<std::string> name;
+    bool isThisApplication = false;
+  };
+  virtual SourceApplication sourceApplication(const std::string& target) = 0;
+  // Saves the dictation as one segment; none when it could not be written.
+  virtual std::optional<dictation::DictationSaveReport> save(const std::string& documentID, const std::string& text,
+                                                              const dictation::DictationResult& cleanup,
+                                                              double durationSeconds,
+                                                              const SourceApplication& source) = 0;
+  // "tessary.didPersistDictation" for the new document.
+  virtual void announceDictation(const std::string& documentID) = 0;
+  // "memory.feedAppDictations": dictations into other applications feed memory too.
+  virtual bool feedAppDictations() = 0;
+  virtual void extractMemory(const std::string& documentID) = 0;
 };
 
 }  // namespace tessary::lifecycle

@@ -353,6 +353,7 @@ class AppDelegate : public QObject {
   QCoro::Task<> runDictation(std::shared_ptr<DictationRun> run, std::stop_token stop);
   void dictationFailed(std::shared_ptr<DictationRun> run, std::exception_ptr error, bool cancelled);
   void handlePiece(const std::shared_ptr<DictationRun>& run, const std::string& text, bool isFinal);
+  QCoro::Task<> finishDictation(lifecycle::DictationHandOff handOff);
   QCoro::Task<> runRecall(std::string session);
   void finishRecall();
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QUuid>
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -19,6 +20,8 @@
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "Core/Base/TessaryError.h"
 #include "Core/Runtime/Task.h"
+#include "Core/Text/Text.h"
+#include "Platform/Accessibility/Utf16Text.h"
 
 namespace tessary {
 
@@ -76,6 +79,7 @@ QCoro::Task<> afterQueuedEvents() {
 
 struct AppDelegate::DictationRun {
   std::string session;
+  std::chrono::nanoseconds startedAt{0};
   std::string target;
   VocabularySnapshot vocabulary = VocabularySnapshot::none();
   bool typesLive = false;
@@ -92,6 +96,7 @@ void AppDelegate::startDictation() {
   }
   auto run = std::make_shared<DictationRun>();
   run->session = claimCapture();
+  run->startedAt = monotonicNow();
   if (env_.pill) env_.pill->listen();
   if (env_.panel) {
     env_.panel->resetTransientState();
@@ -252,6 +257,7 @@ QCoro::Task<> AppDelegate::runDictation(std::shared_ptr<DictationRun> run, std::
   const std::string applied = run->vocabulary.apply(run->lastText);
   lifecycle::DictationHandOff handOff;
   handOff.session = run->session;
+  handOff.durationSeconds = std::chrono::duration<double>(monotonicNow() - run->startedAt).count();
   handOff.rawText = run->lastText;
   handOff.target = run->target;
   handOff.vocabulary = run->vocabulary;
@@ -261,16 +267,107 @@ QCoro::Task<> AppDelegate::runDictation(std::shared_ptr<DictationRun> run, std::
   const std::optional<docops::VaultWriters::Ticket> ticket = writers.begin("saving your dictation");
   handOff.hasWriterTicket = ticket.has_value();
   releaseCapture(run->session);
-  auto finish = app::onPool([services, handOff] { services->finish(handOff); });
-  try {
-    co_await std::move(finish);
-  } catch (const std::exception& error) {
-    debug(std::string("finish failed: ") + error.what());
-  }
+  co_await finishDictation(handOff);
   if (ticket) writers.end(*ticket);
   if (!self) co_return;
-  if (!ticket && isCurrentNotchSession(run->session) && env_.panel) env_.panel->setNote(QString::fromUtf8(kNotSaved));
   endDictationRun(run->session);
+}
+
+QCoro::Task<> AppDelegate::finishDictation(lifecycle::DictationHandOff handOff) {
+  QPointer<AppDelegate> self(this);
+  auto services = env_.dictationServices;
+  const std::string session = handOff.session;
+  // Finishes overlap with newer dictations: the panel is written only while it is still this one's.
+  auto current = [&] { return self && isCurrentNotchSession(session) && env_.panel; };
+  const std::string vocabularyText = handOff.vocabulary.apply(handOff.rawText);
+  const std::string trimmed = text::trimmingWhitespaceAndNewlines(vocabularyText);
+  if (trimmed.empty()) {
+    if (current()) {
+      env_.panel->setCaption("Didn't catch anything — try again.");
+      env_.panel->setNote({});
+      env_.panel->setPhase(DictatePhase::noSpeech);
+    }
+    co_return;
+  }
+  if (handOff.alreadyInField) {
+    if (current()) services->anchorTypedText(platform::ax::utf16Length(handOff.rawText));
+  }
+  const std::string target = handOff.target;
+  auto cleaning = app::onPool([services, trimmed, target] { return services->cleanup(trimmed, target); });
+  const dictation::DictationResult cleanup = co_await std::move(cleaning);
+  if (!self) co_return;
+  const bool cleaned = cleanup.cleanup == CleanupState::cleaned;
+  const std::string toInsert = cleaned ? cleanup.text : trimmed;
+  if (handOff.alreadyInField) {
+    if (current()) {
+      env_.panel->setCaption(QString::fromStdString(toInsert));
+      env_.panel->setNote({});
+      env_.panel->setPhase(DictatePhase::done);
+    }
+  } else {
+    if (handOff.pasteboardOnly) {
+      services->placeOnClipboard(toInsert);
+      if (current()) services->anchorTypedText(0);
+    } else {
+      auto pasting = app::onPool([services, toInsert, target] { return services->paste(toInsert, target); });
+      const bool posted = co_await std::move(pasting);
+      if (!self) co_return;
+      if (!posted) debug("paste withheld: the focus left the target; the text stays on the clipboard");
+    }
+    if (current()) {
+      env_.panel->setCaption(QString::fromStdString(toInsert));
+      env_.panel->setNote(handOff.pasteboardOnly ? QString()
+                                                 : QString("Copied — press Ctrl+V (enable Accessibility to type directly)"));
+      env_.panel->setPhase(DictatePhase::done);
+    }
+  }
+
+  const auto source = services->sourceApplication(target);
+  const std::string documentID = "doc_" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+  std::optional<dictation::DictationSaveReport> report;
+  if (handOff.hasWriterTicket) {  // an erase of all data holds the library: deliver, save nothing
+    const double duration = handOff.durationSeconds;
+    auto saving = app::onPool([services, documentID, trimmed, cleanup, duration, source] {
+      try {
+        return services->save(documentID, trimmed, cleanup, duration, source);
+      } catch (const std::exception&) {
+        return std::optional<dictation::DictationSaveReport>();
+      }
+    });
+    report = co_await std::move(saving);
+    if (!self) co_return;
+  }
+  std::string note;
+  if (!report) {
+    note = kNotSaved;
+  } else if (report->cleanupDegraded) {
+    note = "Saved — Polish didn’t run; reprocess in Dictations";
+    if (report->outputLeftBehind) note += " Some generated content couldn’t be removed and is still on this computer.";
+  }
+  if (current()) {
+    env_.panel->setNote(QString::fromStdString(note));
+    DictationResult result;
+    if (report) result.documentID = documentID;
+    result.insertedText = handOff.alreadyInField ? vocabularyText : toInsert;
+    if (cleaned) result.polished = cleanup.text;
+    result.appName = source.name.value_or("this app");
+    result.bundleID = target;
+    result.wasInserted = handOff.alreadyInField;
+    env_.panel->setResult(result);
+    env_.panel->setPhase(DictatePhase::completed);
+  }
+  if (!report) co_return;
+  services->announceDictation(documentID);
+  if (source.isThisApplication || services->feedAppDictations()) {
+    auto extracting = app::onPool([services, documentID] {
+      try {
+        services->extractMemory(documentID);
+      } catch (const std::exception&) {
+        // Nothing that was saved depends on it.
+      }
+    });
+    co_await std::move(extracting);
+  }
 }
 
 void AppDelegate::handlePiece(const std::shared_ptr<DictationRun>& run, const std::string& text, bool isFinal) {

@@ -54,13 +54,22 @@ TEST_F(DictationRoad, SpokenWordsAreTypedLiveThenHandedOffAndSaved) {
   EXPECT_EQ(d.captureOwnership().kind, CaptureOwnership::Kind::draining);
   ASSERT_TRUE(runEnded(d));
   EXPECT_TRUE(d.captureOwnership().isFree());
-  const auto handOffs = services->handOffs();
-  ASSERT_EQ(handOffs.size(), 1u);
-  EXPECT_EQ(handOffs[0].rawText, "word word word");
-  EXPECT_TRUE(handOffs[0].alreadyInField);
-  EXPECT_FALSE(handOffs[0].pasteboardOnly);
-  EXPECT_TRUE(handOffs[0].hasWriterTicket);
-  EXPECT_EQ(handOffs[0].target, "org.gnome.TextEditor");
+  const auto saves = services->saves();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].second, "word word word");
+  EXPECT_EQ(saves[0].first.rfind("doc_", 0), 0u);
+  EXPECT_EQ(saves[0].first.size(), 40u);
+  EXPECT_TRUE(services->pasted.empty()) << "typed live: nothing pasted";
+  EXPECT_EQ(services->anchored, 14u);
+  ASSERT_TRUE(panel.result());
+  EXPECT_EQ(panel.result()->documentID, saves[0].first);
+  EXPECT_EQ(panel.result()->insertedText, "word word word");
+  EXPECT_EQ(panel.result()->polished, "word word word.");
+  EXPECT_EQ(panel.result()->bundleID, "org.gnome.TextEditor");
+  EXPECT_TRUE(panel.result()->wasInserted);
+  EXPECT_EQ(panel.phase(), DictatePhase::completed);
+  EXPECT_EQ(services->announced, std::vector<std::string>{saves[0].first});
+  EXPECT_TRUE(services->extracted.empty()) << "another application's dictation feeds memory only when asked";
   EXPECT_FALSE(panel.handsFree());
   EXPECT_TRUE(writers.inFlightDescriptions().empty()) << "the writer ticket is given back";
   dictation::flushDictationDebugLog();
@@ -83,11 +92,38 @@ TEST_F(DictationRoad, WithoutAWriterTicketTheTextIsDeliveredButNotSaved) {
   d.dictationKeyPressed();
   ASSERT_TRUE(runEnded(d));
   AudioOwner::shared().release(*erase);
-  const auto handOffs = services->handOffs();
-  ASSERT_EQ(handOffs.size(), 1u);
-  EXPECT_FALSE(handOffs[0].hasWriterTicket);
-  EXPECT_EQ(handOffs[0].rawText, "word");
+  EXPECT_TRUE(services->saves().empty()) << "nothing is written while the library is being erased";
+  ASSERT_TRUE(panel.result());
+  EXPECT_EQ(panel.result()->insertedText, "word") << "the text is still delivered";
+  EXPECT_FALSE(panel.result()->documentID);
   EXPECT_EQ(panel.note(), "Couldn’t save to your library — the text is still in the app");
+}
+
+TEST_F(DictationRoad, WithoutAccessibilityThePasteIsWithheldWhenTheFocusMoved) {
+  services->trusted = false;
+  services->focusMoved = true;
+  auto& d = make();
+  d.dictationKeyPressed();
+  ASSERT_TRUE(spinUntil([&] { return services->opened(); }));
+  services->speak(2);
+  ASSERT_TRUE(spinUntil([&] { return panel.caption() == "word word"; }));
+  EXPECT_EQ(services->typed(), "") << "nothing is typed live without Accessibility";
+  d.dictationKeyPressed();
+  ASSERT_TRUE(runEnded(d));
+  EXPECT_TRUE(services->pasted.empty()) << "no keys land in whatever has the focus now";
+  EXPECT_EQ(services->clipboard, "word word.") << "the text waits on the clipboard";
+  EXPECT_EQ(services->saves().size(), 1u);
+}
+
+TEST_F(DictationRoad, NothingHeardSavesNothing) {
+  auto& d = make();
+  d.dictationKeyPressed();
+  ASSERT_TRUE(spinUntil([&] { return services->opened(); }));
+  d.dictationKeyPressed();
+  ASSERT_TRUE(runEnded(d));
+  EXPECT_EQ(panel.caption(), "Didn't catch anything — try again.");
+  EXPECT_EQ(panel.phase(), DictatePhase::noSpeech);
+  EXPECT_TRUE(services->saves().empty());
 }
 
 TEST_F(DictationRoad, GatesStopBeforeTheMicrophoneOpens) {
@@ -119,7 +155,7 @@ TEST_F(DictationRoad, GatesStopBeforeTheMicrophoneOpens) {
     EXPECT_EQ(panel.phase(), row.phase);
     EXPECT_FALSE(panel.caption().isEmpty());
     EXPECT_TRUE(d.captureOwnership().isFree());
-    EXPECT_TRUE(services->handOffs().empty());
+    EXPECT_TRUE(services->saves().empty());
     delegate.reset();
   }
 }
@@ -134,7 +170,7 @@ TEST_F(DictationRoad, ATranscriptionFailureWithTheModelPresentReadsAsItsOwnIssue
   ASSERT_TRUE(runEnded(d));
   EXPECT_EQ(panel.phase(), DictatePhase::modelMissing);
   EXPECT_EQ(pill.state().kind, dictation::DictationState::Case::error);
-  EXPECT_TRUE(services->handOffs().empty());
+  EXPECT_TRUE(services->saves().empty());
   EXPECT_TRUE(d.captureOwnership().isFree());
 }
 

@@ -44,10 +44,28 @@ struct FakeDictation : DictationServices {
     std::lock_guard lock(mutex);
     if (microphone) microphone->finish();
   }
-  void finish(const DictationHandOff& handOff) override {
-    std::lock_guard lock(mutex);
-    finished.push_back(handOff);
+  dictation::DictationResult cleanup(const std::string& text, const std::string&) override {
+    return {"Message", CleanupState::cleaned, text + "."};
   }
+  void anchorTypedText(std::size_t length) override { anchored = length; }
+  void placeOnClipboard(const std::string& text) override { clipboard = text; }
+  bool paste(const std::string& text, const std::string&) override {
+    clipboard = text;
+    if (focusMoved) return false;
+    pasted.push_back(text);
+    return true;
+  }
+  SourceApplication sourceApplication(const std::string& target) override { return {target, "Text Editor", false}; }
+  std::optional<dictation::DictationSaveReport> save(const std::string& id, const std::string& text,
+                                                      const dictation::DictationResult&, double,
+                                                      const SourceApplication&) override {
+    std::lock_guard lock(mutex);
+    saved.emplace_back(id, text);
+    return dictation::DictationSaveReport{};
+  }
+  void announceDictation(const std::string& id) override { announced.push_back(id); }
+  bool feedAppDictations() override { return false; }
+  void extractMemory(const std::string& id) override { extracted.push_back(id); }
   void speak(int chunks) {
     std::lock_guard lock(mutex);
     for (int i = 0; i < chunks; ++i) {
@@ -60,9 +78,9 @@ struct FakeDictation : DictationServices {
     std::lock_guard lock(mutex);
     return microphone != nullptr;
   }
-  std::vector<DictationHandOff> handOffs() {
+  std::vector<std::pair<std::string, std::string>> saves() {
     std::lock_guard lock(mutex);
-    return finished;
+    return saved;
   }
 
   std::mutex mutex;
@@ -72,7 +90,12 @@ struct FakeDictation : DictationServices {
   std::exception_ptr openError, transcribeError;
   PCMChunkStream microphone;
   std::string typedText;
-  std::vector<DictationHandOff> finished;
+  std::vector<std::pair<std::string, std::string>> saved;  // document id, text
+  std::optional<std::size_t> anchored;
+  std::string clipboard;
+  std::vector<std::string> pasted;
+  bool focusMoved = false;
+  std::vector<std::string> announced, extracted;
 };
 
 }  // namespace tessary::lifecycle::test

@@ -43,19 +43,36 @@ struct MicrophoneDictation : DictationServices {
   void typeLive(const std::string&) override {}
   std::string typed() override { return {}; }
   void stopMicrophone() override { session->stop(); }
-  void finish(const DictationHandOff& handOff) override {
-    std::lock_guard lock(mutex);
-    finished.push_back(handOff);
+  dictation::DictationResult cleanup(const std::string& text, const std::string&) override {
+    return {"Raw", CleanupState::bypassed, ""};
   }
-  std::vector<DictationHandOff> handOffs() {
+  void anchorTypedText(std::size_t) override {}
+  void placeOnClipboard(const std::string&) override {}
+  bool paste(const std::string& text, const std::string&) override {
     std::lock_guard lock(mutex);
-    return finished;
+    pasted.push_back(text);
+    return true;
+  }
+  SourceApplication sourceApplication(const std::string&) override { return {}; }
+  std::optional<dictation::DictationSaveReport> save(const std::string&, const std::string& text,
+                                                      const dictation::DictationResult&, double,
+                                                      const SourceApplication&) override {
+    std::lock_guard lock(mutex);
+    saved.push_back(text);
+    return dictation::DictationSaveReport{};
+  }
+  void announceDictation(const std::string&) override {}
+  bool feedAppDictations() override { return false; }
+  void extractMemory(const std::string&) override {}
+  std::vector<std::string> saves() {
+    std::lock_guard lock(mutex);
+    return saved;
   }
 
   std::shared_ptr<CaptureSession> session =
       CaptureSession::make(std::make_shared<PulseAudioCaptureBackend>(4096), [] { return nullptr; });
   std::mutex mutex;
-  std::vector<DictationHandOff> finished;
+  std::vector<std::string> saved, pasted;
 };
 
 class RealMicrophone : public tessary::testing::LiveAudioTest, public DelegateHarness {
@@ -95,10 +112,10 @@ TEST_F(RealMicrophone, SpokenWordsReachTheFinish) {
   }
   d.dictationKeyPressed();  // stop: the rest drains
   ASSERT_TRUE(runEnded(d));
-  const auto handOffs = services->handOffs();
-  ASSERT_EQ(handOffs.size(), 1u);
-  EXPECT_EQ(handOffs[0].rawText.rfind("heard ", 0), 0u);
-  EXPECT_TRUE(handOffs[0].pasteboardOnly == false) << "Accessibility is off: nothing for the clipboard-only road";
+  const auto saves = services->saves();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].rfind("heard ", 0), 0u);
+  EXPECT_EQ(services->pasted, saves) << "without Accessibility the text is pasted";
   EXPECT_TRUE(d.captureOwnership().isFree());
 }
 

@@ -315,3 +315,48 @@ TEST_F(CalendarAreaTest, NotesAndDrafts) {
 
 }  // namespace
 }  // namespace tessary::calendar
+
+namespace tessary::calendar {
+namespace {
+
+TEST(CalendarAreaFolder, AChangedCalendarFolderStartsARead) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const fs::path root = fs::temp_directory_path() / ("calarea-vdir-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  auto provider = std::make_shared<EventKitCalendarProvider>(root);
+  live::MeetingReminders reminders;
+  std::vector<Vault::Event> events, base;
+  CalendarSideStores stores;
+  bool authoritative = false;
+  CalendarHost host;
+  host.supportDirectory = root / "support";
+  host.provider = [provider] { return std::static_pointer_cast<CalendarProvider>(provider); };
+  host.reminders = &reminders;
+  host.now = [] { return Date::fromUnixSeconds(kNow); };
+  host.calendar = UserCalendar("UTC", "en_US");
+  host.userAliases = [] { return std::set<std::string>{}; };
+  host.events = [&]() -> const std::vector<Vault::Event>& { return events; };
+  host.setBaseEventsAndRebuild = [&](std::vector<Vault::Event> b) { events = base = std::move(b); };
+  host.baseEvents = [&] { return base; };
+  host.rebuildEvents = [&] { events = base; };
+  host.sideStores = [&] { return stores; };
+  host.setSideStores = [&](const CalendarSideStores& s) { stores = s; };
+  host.originalProviderTitle = [] { return StringMap{}; };
+  host.eventsAuthoritative = [&] { return authoritative; };
+  host.markEventsAuthoritative = [&] { authoritative = true; };
+  CalendarArea area(std::move(host));
+  area.readCalendarAuthorization();
+  EXPECT_EQ(area.authorization(), CalendarAuthorization::authorized);
+  std::ofstream(root / "home" / "standup.ics")
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+         "DTSTART:20261214T100000Z\r\nDTEND:20261214T103000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  ASSERT_TRUE(spinUntil([&] { return events.size() == 1; }));
+  EXPECT_EQ(events[0].title, "Standup");
+  EXPECT_EQ(events[0].providerKey->storageKey(), "eventkit|home|standup|1797242400");
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tessary::calendar

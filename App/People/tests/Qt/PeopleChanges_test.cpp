@@ -199,3 +199,73 @@ TEST(PersonErrorMessage, Sentences) {
 
 }  // namespace
 }  // namespace tessary::app
+
+namespace tessary::app {
+namespace {
+
+// A merge interrupted after each of its steps and finished by the resume
+// pass ends where the unbroken merge ends.
+TEST_F(PeopleChangesTest, InterruptedMergesResumeToTheUnbrokenResult) {
+  const auto setUpPeople = [&] {
+    people_ = PeopleStores{};
+    people_.stores.notes = {{"node_ann", "ann's note"}, {"node_bo", "bo's note"}};
+    Vault::PersonBio bio;
+    bio.phone = "555";
+    people_.stores.bios = {{"node_ann", bio}};
+    people_.stores.summaries = {{"node_ann", {"typed", SummaryRecord::Origin::authored, std::nullopt}}};
+  };
+  const auto state = [&] {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : people_.stores.notes) out.push_back("note " + k + "=" + v);
+    for (const auto& [k, v] : people_.stores.bios) out.push_back("bio " + k + "=" + v.phone);
+    for (const auto& [k, v] : people_.stores.summaries) out.push_back("brief " + k + "=" + v.text);
+    for (const auto& name : voices_->enrolledVoiceNames()) out.push_back("voice " + name);
+    out.push_back("journal " + std::to_string(journal().size()));
+    return out;
+  };
+  const auto fresh = [&] {
+    index_.reset();
+    fs::remove(dir_ / "index.sqlite");
+    fs::remove(dir_ / "voiceprints.json");
+    index_ = std::make_shared<IndexDatabase>(dir_ / "index.sqlite");
+    changes_ = std::make_unique<PeopleChanges>(host());
+    person("node_ann", "Ann Lee");
+    person("node_bo", "Bo Chen");
+    learn("Ann Lee");
+    setUpPeople();
+  };
+  fresh();
+  ASSERT_EQ(run(changes_->mergePeople("node_ann", "node_bo")), PeopleWrite::saved());
+  const auto unbroken = state();
+
+  const PendingPersonOp planned{PendingPersonOp::Kind::merge, PendingPersonOp::Phase::planned, "node_ann", "node_bo",
+                                {"Ann Lee"}, "Bo Chen"};
+  PendingPersonOp committed = planned;
+  committed.phase = PendingPersonOp::Phase::committed;
+  enum class Stop { afterGraphBeforeCommit, afterCommitBeforeCarry, afterCarryBeforeClear };
+  for (Stop stop : {Stop::afterGraphBeforeCommit, Stop::afterCommitBeforeCarry, Stop::afterCarryBeforeClear}) {
+    fresh();
+    recordPendingPersonOp(dir_, planned);
+    index_->mergePeople(NodeID("node_bo"), {NodeID("node_ann")});
+    if (stop != Stop::afterGraphBeforeCommit) recordPendingPersonOp(dir_, committed);
+    if (stop == Stop::afterCarryBeforeClear) {
+      const auto owners = index_->personSurfaceOwners();
+      applyPersonOpToSideStores(people_, committed, owners, dir_, *voices_);
+    }
+    EXPECT_TRUE(run(changes_->resumePendingPersonOps())) << int(stop);
+    EXPECT_EQ(state(), unbroken) << int(stop);
+  }
+
+  // Stopped before the graph changed: the change is withdrawn, nothing moves.
+  fresh();
+  recordPendingPersonOp(dir_, planned);
+  const auto before = state();
+  EXPECT_TRUE(run(changes_->resumePendingPersonOps()));
+  auto after = state();
+  EXPECT_EQ(after.back(), "journal 0");
+  after.back() = before.back();
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace tessary::app

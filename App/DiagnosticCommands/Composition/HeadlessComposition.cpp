@@ -1,10 +1,15 @@
 #include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 
 #include "App/LiveMeeting/Recovery/MeetingRecovery.h"
 #include "Core/Base/TessaryError.h"
+#include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/Memory/ProviderSelection.h"
 #include "Core/Log/Log.h"
+#include "Storage/MarkdownStore/MarkdownStore.h"
 #include "Core/Runtime/Task.h"
 
 #include "App/ContentServices/LiveAudioDecoder.h"
@@ -42,6 +47,7 @@
 #include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
 #include "App/EvaluationCommands/Verbs/DecodeBenchVerb.h"
 #include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
+#include "App/EvaluationCommands/Verbs/EmbeddingEvalVerb.h"
 #include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/DerivedCommit.h"
@@ -420,6 +426,26 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
   handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
   handlers.decodeBench = runDecodeBenchVerb;
+  handlers.embeddingEval = [services](const Arguments& arguments) {
+    EmbeddingEvalServices eval;
+    eval.dataRoot = MarkdownStore::productionRoot();
+    eval.liveIndex = eval.dataRoot / "index" / "tessary.sqlite";
+    eval.home = expandingTilde("~");
+    eval.useScratchVault = [](const std::filesystem::path& folder) { docops::AppStores::useScratchVault(folder); };
+    eval.selectProvider = [](const std::string& name, std::optional<std::size_t> dimensions) {
+      std::ostringstream err;
+      const bool known = memory::embeddingProvider(name, dimensions, err);
+      writeErr(err.str());
+      return known;
+    };
+    eval.unloadModels = [] {
+      memory::currentEmbeddingProvider()->release();
+      ResourceScheduler::shared().evictAll();
+    };
+    // Everything written so far went out unbuffered.
+    eval.exitProcess = [](int status) { std::_Exit(status); };
+    runEmbeddingEvalVerb(arguments, *services, eval);
+  };
   handlers.chatSession = [services](const Arguments& arguments) { runChatSessionVerb(arguments, *services); };
   handlers.evidenceProbe = [services](const Value& question) { runEvidenceProbe(question, *services); };
   handlers.retrievalProbe = [services](const Value& question) { runRetrievalProbe(question, *services); };

@@ -1,0 +1,187 @@
+#include "Gemma4/Training/Gemma4LoRATrain.h"
+
+#include <ATen/core/Tensor.h>
+#include <ATen/Context.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "Core/Base/TessaryError.h"
+#include "Core/Files/AtomicFile.h"
+#include "Core/Json/JsonText.h"
+#include "Gemma4/Training/Adapters.h"
+#include "Gemma4/Training/Gemma4LoRAError.h"
+#include "Gemma4/Training/Gemma4LoRAInference.h"
+#include "Profiler/Profiling/ChromeTraceExporter.h"
+#include "Profiler/Profiling/MLXProfiler.h"
+#include "Profiler/Profiling/SystemMetrics.h"
+
+namespace tessary::gemma4 {
+namespace {
+
+using profiler::MLXProfiler;
+
+std::string formatted(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::map<std::string, std::string> runConfiguration(const Gemma4LoRATrain::TrainingConfig& c, std::size_t train,
+                                                    std::size_t valid) {
+  return {{"fine_tune_type", Gemma4LoRATrain::rawValue(c.fineTuneType)},
+          {"model_family", Gemma4LoRADefaults::rawValue(c.modelFamily)},
+          {"learning_rate", shortestFloatText(c.learningRate)},
+          {"batch_size", std::to_string(c.batchSize)},
+          {"iterations", std::to_string(c.iterations)},
+          {"grad_clip", shortestFloatText(c.gradClipMaxNorm)},
+          {"train_samples", std::to_string(train)},
+          {"valid_samples", std::to_string(valid)}};
+}
+
+// Records train and validation reports in the profiler when asked, then
+// hands every report to the caller.
+TrainingProgressCallback progressWrapper(const Gemma4LoRATrain::TrainingConfig& config,
+                                         TrainingProgressCallback caller) {
+  return [config, caller = std::move(caller)](const TrainingProgress& event) {
+    if (config.enableProfiling) {
+      MLXProfiler& profiler = MLXProfiler::shared();
+      if (event.kind == TrainingProgress::Kind::train) {
+        const auto memory = profiler::SystemMetrics::mlxMemory();
+        profiler::TrainingStepMetrics step;
+        step.iteration = event.iteration;
+        step.loss = event.loss;
+        step.tokensPerSecond = event.tokensPerSecond;
+        step.learningRate = config.learningRate;
+        step.mlxActiveBytes = memory.activeBytes;
+        step.mlxPeakBytes = memory.peakBytes;
+        step.gpuUtilization = profiler::SystemMetrics::gpuUtilization();
+        step.durationUs = 0;
+        profiler.recordTrainingStep(step);
+      } else if (event.kind == TrainingProgress::Kind::validation) {
+        profiler.recordValidation(event.iteration, event.loss, event.validationTime);
+      }
+    }
+    return caller(event);
+  };
+}
+
+}  // namespace
+
+std::string Gemma4LoRATrain::rawValue(FineTuneType type) {
+  switch (type) {
+    case FineTuneType::lora: return "lora";
+    case FineTuneType::dora: return "dora";
+    case FineTuneType::full: return "full";
+  }
+  return "lora";
+}
+
+std::optional<Gemma4LoRATrain::FineTuneType> Gemma4LoRATrain::fineTuneType(std::string_view raw) {
+  for (FineTuneType t : {FineTuneType::lora, FineTuneType::dora, FineTuneType::full}) {
+    if (rawValue(t) == raw) return t;
+  }
+  return std::nullopt;
+}
+
+AdapterConfiguration Gemma4LoRATrain::adapterConfiguration(const TrainingConfig& config) {
+  return Gemma4LoRADefaults::configuration(config.modelFamily, config.loraRank, config.loraScale, config.numLayers,
+                                           std::nullopt, config.fineTuneType == FineTuneType::dora);
+}
+
+std::pair<std::int64_t, std::int64_t> Gemma4LoRATrain::parameterCounts(const TrainableModule& model) {
+  std::int64_t trainable = 0;
+  std::int64_t total = 0;
+  for (const auto& entry : model.namedParameters()) total += entry.second.numel();
+  for (const auto& entry : model.trainableParameters()) trainable += entry.second.numel();
+  return {trainable, total};
+}
+
+void Gemma4LoRATrain::train(Gemma4TrainingContainer& container, const std::vector<std::vector<std::int32_t>>& trainData,
+                            const std::vector<std::vector<std::int32_t>>& validData, const TrainingConfig& config,
+                            const TrainingProgressCallback& progress) {
+  std::filesystem::create_directories(config.outputDirectory);
+  const bool full = config.fineTuneType == FineTuneType::full;
+  const std::filesystem::path weightsFile =
+      config.outputDirectory / (full ? "model.safetensors" : kAdapterWeightsFile);
+  const AdapterConfiguration adapter = adapterConfiguration(config);
+  MLXProfiler& profiler = MLXProfiler::shared();
+  if (config.enableProfiling) {
+    profiler.enable();
+    profiler.startTrainingSession(runConfiguration(config, trainData.size(), validData.size()));
+  }
+
+  container.perform([&](TrainableGemma4Model& model, const Tokenizer*) {
+    at::manual_seed(0);  // torch::manual_seed is this same call
+    if (full) {
+      std::cout << "Mode: Full Fine-Tuning (tous les poids)" << std::endl;
+      model.unfreeze();
+    } else {
+      convertToAdapters(model, adapter);
+    }
+    const auto [trainable, total] = parameterCounts(model);
+    const double share = total == 0 ? 0.0 : static_cast<double>(trainable) / static_cast<double>(total) * 100.0;
+    std::cout << "Parametres trainables: " << trainable << " / " << total << " (" << formatted("%.2f", share) << "%)"
+              << std::endl;
+    AdamOptimizer optimizer = full ? AdamOptimizer::adamW(config.learningRate) : AdamOptimizer::adam(config.learningRate);
+    const TrainingProgressCallback wrapper = progressWrapper(config, progress);
+
+    const auto samplesOf = [&](const std::vector<std::vector<std::int32_t>>& data) {
+      std::vector<TokenizedSample> samples;
+      for (const auto& tokens : data) {
+        if (tokens.size() < 2) continue;
+        samples.push_back({tokens, config.maskPrompt ? promptOffsetOf(tokens) : 0});
+      }
+      return samples;
+    };
+    const std::vector<TokenizedSample> trainSamples = samplesOf(trainData);
+    const std::vector<TokenizedSample> validSamples = samplesOf(validData);
+    std::int64_t counted = 0;
+    for (const TokenizedSample& s : trainSamples) {
+      counted += static_cast<std::int64_t>(s.tokens.size()) - (config.maskPrompt ? s.promptOffset : 0);
+    }
+    const std::int64_t average = trainSamples.empty() ? 0 : counted / static_cast<std::int64_t>(trainSamples.size());
+    std::cout << "Train: " << trainSamples.size() << " samples (avg " << (config.maskPrompt ? "response" : "total")
+              << ": " << average << " tokens)" << std::endl;
+    trainLoRA(model, trainSamples, validSamples, optimizer, config.iterations, config.batchSize,
+              config.stepsPerReport, config.stepsPerEval, config.saveEvery, weightsFile, full, wrapper);
+  });
+
+  if (!full) {
+    files::writeFileAtomically(config.outputDirectory / kAdapterConfigFile, json::serialize(adapter.toJson()));
+  }
+  if (config.enableProfiling) {
+    if (const auto session = profiler.activeSession()) {
+      const profiler::TrainingSummary summary = profiler.getTrainingSummary();
+      std::cout << "\n--- Training Summary ---" << std::endl;
+      std::cout << "Iterations: " << summary.totalIterations << std::endl;
+      std::cout << "Loss finale: " << formatted("%.4f", summary.finalLoss) << std::endl;
+      std::cout << "Meilleure loss: " << formatted("%.4f", summary.bestLoss) << " (iter " << summary.bestIteration
+                << ")" << std::endl;
+      std::cout << "Tokens/sec moyen: " << formatted("%.1f", summary.avgTokensPerSecond) << std::endl;
+      std::cout << "Memoire pic: " << formatted("%.0f", summary.peakMemoryMB) << " Mo" << std::endl;
+      std::cout << "Duree totale: " << formatted("%.1f", summary.totalTrainingTime) << "s" << std::endl;
+      const std::filesystem::path trace = config.outputDirectory / "training_trace.json";
+      files::writeFileAtomically(trace, profiler::ChromeTraceExporter::exportSession(*session));
+      std::cout << "Trace Chrome exportee: " << percentEncodedPath(trace) << std::endl;
+    }
+  }
+  std::cout << "Adapter sauvegarde dans " << percentEncodedPath(config.outputDirectory) << std::endl;
+}
+
+float Gemma4LoRATrain::evaluate(Gemma4TrainingContainer& container, const std::vector<std::string>& testData,
+                                std::int64_t batchSize) {
+  return container.perform([&](TrainableGemma4Model& model, const Tokenizer* tokenizer) {
+    if (!tokenizer) throw TessaryError::invalidInput("evaluation needs the model's tokenizer");
+    std::vector<TokenizedSample> samples;
+    for (const std::string& text : testData) {
+      const std::vector<std::int64_t> ids = tokenizer->encode(text, true);
+      samples.push_back({std::vector<std::int32_t>(ids.begin(), ids.end()), 0});
+    }
+    model.eval();
+    return evaluateLoss(model, samples, batchSize);
+  });
+}
+
+}  // namespace tessary::gemma4

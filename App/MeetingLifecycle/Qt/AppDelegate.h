@@ -129,6 +129,20 @@ struct RecallServices {
   std::function<std::vector<AskCitation>(const std::string& answer, const std::vector<AskCitation>& entries)> citations;
 };
 
+// What the spoken command asks of the desktop and the language engine.
+struct CommandServices {
+  // The focused element's selected text through accessibility; none when unreadable.
+  std::function<std::optional<std::string>()> selectionByAccessibility;
+  // The PRIMARY selection when the focused application owns it; never a
+  // synthetic copy (Ctrl+C interrupts a terminal).
+  std::function<std::optional<std::string>()> primarySelection;
+  // The language engine's rewrite of `text` by `instruction`.
+  std::function<std::string(const std::string& text, const std::string& instruction)> rewriteText;
+  // Replaces `exact` in the focused field through the guarded replacer, or
+  // leaves the rewrite on the clipboard.
+  std::function<void(const std::string& exact, const std::string& replacement)> applyReplacement;
+};
+
 struct AppDelegateEnvironment {
   std::filesystem::path supportDirectory;
   std::shared_ptr<Clock> clock;  // the current clock when absent
@@ -161,6 +175,7 @@ struct AppDelegateEnvironment {
   std::shared_ptr<lifecycle::DictationServices> dictationServices;
   dictation::DictationController* pill = nullptr;
   RecallServices recall;
+  CommandServices command;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
   lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
 };
@@ -281,6 +296,16 @@ class AppDelegate : public QObject {
   void startRecall();
   QCoro::Task<> askRecall(std::string question);
   void handOffRecallToChat();
+  // The spoken command: the selection, then an action on it.
+  struct CapturedSelection {
+    std::string exact;     // as read
+    std::string forModel;  // trimmed, for the language engine
+  };
+  void startCommand();
+  void rewriteAction(const std::string& action);
+  QCoro::Task<> runCommand(CapturedSelection selection, std::string instruction, bool apply);
+  QCoro::Task<> commandFinished();
+  const CapturedSelection& pendingSelection() const { return pendingSelection_; }
   QCoro::Task<> recallFinished();
   const std::vector<std::pair<std::string, std::string>>& recallHistory() const { return recallHistory_; }
 
@@ -356,6 +381,9 @@ class AppDelegate : public QObject {
   QCoro::Task<> finishDictation(lifecycle::DictationHandOff handOff);
   QCoro::Task<> runRecall(std::string session);
   void finishRecall();
+  QCoro::Task<> runCommandStart(std::string session);
+  QCoro::Task<> runCommandAction(std::string action);
+  void finishCommand();
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
   QCoro::Task<> runLaunchRecovery(std::vector<capture::SpoolSession> sessions, std::stop_token stop);
@@ -401,6 +429,8 @@ class AppDelegate : public QObject {
   std::optional<Run> silenceWatch_;
   std::optional<Run> dictationTask_;
   std::optional<Run> recallTask_;
+  std::optional<Run> commandTask_;
+  CapturedSelection pendingSelection_;
   std::vector<std::pair<std::string, std::string>> recallHistory_;
   bool pendingStart_ = false;
   bool isRunningRecall_ = false;

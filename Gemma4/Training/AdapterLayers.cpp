@@ -43,6 +43,7 @@ std::shared_ptr<TrainableLinear> LoRALinear::fused() const {
   at::Tensor weight = adaptedWeight();
   if (dora_) weight = weight.mul(parameter("m").div(weight.norm(2, {1})).unsqueeze(1));
   if (auto q = base_->quantized()) return std::make_shared<TrainableLinear>(quantize(weight, q->bits, q->groupSize));
+  if (auto mx = base_->mxQuantized()) return std::make_shared<TrainableLinear>(mxQuantize(weight, mx->mode));
   return std::make_shared<TrainableLinear>(weight);
 }
 

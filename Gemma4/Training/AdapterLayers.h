@@ -26,7 +26,7 @@ class LoRALinear final : public LinearModule {
   bool isDoRA() const { return dora_; }
   const std::shared_ptr<TrainableLinear>& base() const { return base_; }
   // An ordinary layer with the adapter merged into its weight; a quantised
-  // base is quantised again with its own bits and group size.
+  // base is quantised again in its own format (bits and group size, or MX mode).
   std::shared_ptr<TrainableLinear> fused() const;
 
  private:

@@ -34,6 +34,16 @@ TrainableLinear::TrainableLinear(const QuantizedTensor& weight) : format_(Format
   registerParameter("biases", ownedFloat(weight.biases), false, true);
 }
 
+TrainableLinear::TrainableLinear(const MXQuantizedTensor& weight) : mxMode_(weight.mode) {
+  registerParameter("weight", weight.packed, false, true);
+  registerParameter("scales", weight.scales, false, true);
+}
+
+std::optional<MXQuantizedTensor> TrainableLinear::mxQuantized() const {
+  if (!mxMode_) return std::nullopt;
+  return MXQuantizedTensor{parameter("weight"), parameter("scales"), *mxMode_};
+}
+
 std::shared_ptr<TrainableLinear> TrainableLinear::load(const TensorMap& weights, const std::string& prefix,
                                                        int groupSize) {
   const at::Tensor& weight = required(weights, prefix + ".weight");
@@ -57,11 +67,13 @@ std::optional<QuantizedTensor> TrainableLinear::quantized() const {
 
 at::Tensor TrainableLinear::denseWeight() const {
   if (auto q = quantized()) return dequantize(*q);
+  if (auto mx = mxQuantized()) return mxDequantize(*mx);
   return parameter("weight");
 }
 
 std::int64_t TrainableLinear::inputWidth() const {
   if (auto q = quantized()) return q->cols();
+  if (auto mx = mxQuantized()) return mx->cols();
   return parameter("weight").size(1);
 }
 
@@ -71,6 +83,8 @@ std::int64_t TrainableLinear::outputWidth() const {
 
 at::Tensor TrainableLinear::forward(const at::Tensor& x) const {
   if (auto q = quantized()) return differentiableQuantizedMatmul(x, *q);
+  // The decoded weight is a constant: only the input gradient flows.
+  if (auto mx = mxQuantized()) return at::matmul(x.to(at::kFloat), mxDequantize(*mx).t());
   return at::matmul(x.to(at::kFloat), parameter("weight").t());
 }
 
@@ -87,6 +101,7 @@ std::shared_ptr<TrainableEmbedding> TrainableEmbedding::load(const TensorMap& we
 at::Tensor TrainableEmbedding::lookup(const at::Tensor& ids) const {
   // A packed table is frozen: only the looked-up rows are decoded.
   if (auto q = quantized()) return dequantizeRows(*q, ids);
+  if (auto mx = mxQuantized()) return mxDequantizeRows(*mx, ids);
   return differentiableLookup(parameter("weight"), ids);
 }
 

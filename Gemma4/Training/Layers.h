@@ -13,6 +13,7 @@
 
 #include "Gemma4/Ops/Quantized.h"
 #include "Gemma4/Tensors/SafeTensors.h"
+#include "Gemma4/Training/MXQuantization.h"
 #include "Gemma4/Training/Module.h"
 
 namespace tessary::gemma4 {
@@ -30,6 +31,8 @@ class TrainableLinear : public LinearModule {
  public:
   explicit TrainableLinear(const at::Tensor& weight);
   explicit TrainableLinear(const QuantizedTensor& weight);
+  // "weight" (packed codes) and "scales" (block exponents), frozen.
+  explicit TrainableLinear(const MXQuantizedTensor& weight);
   // "<prefix>.weight", with "<prefix>.scales" and "<prefix>.biases" when
   // quantised. Throws TessaryError::notFound naming a missing key.
   static std::shared_ptr<TrainableLinear> load(const TensorMap& weights, const std::string& prefix, int groupSize);
@@ -39,9 +42,11 @@ class TrainableLinear : public LinearModule {
   std::int64_t inputWidth() const override;
   std::int64_t outputWidth() const override;
 
-  bool isQuantized() const { return format_.has_value(); }
-  // The packed weight over the current parameters; none for a plain layer.
+  bool isQuantized() const { return format_.has_value() || mxMode_.has_value(); }
+  // The affine packed weight over the current parameters; none otherwise.
   std::optional<QuantizedTensor> quantized() const;
+  // The MX packed weight; none otherwise.
+  std::optional<MXQuantizedTensor> mxQuantized() const;
   // float32 [out, in]: the parameter itself for a plain layer, the decoded
   // (gradient-free) weight for a quantised one.
   at::Tensor denseWeight() const;
@@ -52,6 +57,7 @@ class TrainableLinear : public LinearModule {
     int groupSize;
   };
   std::optional<Format> format_;
+  std::optional<MXMode> mxMode_;
 };
 
 // A lookup table [rows, width] that also serves as the tied output head.

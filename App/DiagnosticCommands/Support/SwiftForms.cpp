@@ -96,4 +96,10 @@ std::string textListDescription(const std::vector<std::string>& texts) {
   return listDescription(quoted);
 }
 
+std::string countsDescription(const std::map<std::string, std::int64_t>& counts) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& [key, count] : counts) entries.emplace_back(quotedText(key), std::to_string(count));
+  return mapDescription(entries);
+}
+
 }  // namespace tessary::headless

@@ -4,6 +4,8 @@
 // ["k": 1] or [:].
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,9 @@ std::string quotedText(std::string_view text);
 // `items` are already written in their own form (quote texts with `quotedText`).
 std::string listDescription(const std::vector<std::string>& items);
 std::string mapDescription(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A map of counts by text, as ["k": 1] or [:].
+std::string countsDescription(const std::map<std::string, std::int64_t>& counts);
 
 // Convenience for the common list of texts.
 std::string textListDescription(const std::vector<std::string>& texts);

@@ -6,6 +6,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
@@ -13,6 +16,14 @@
 #include "Core/Text/Text.h"
 
 namespace tessary::headless {
+
+double secondsOption(const std::optional<std::string>& word, double fallback) {
+  if (!word || word->empty() || std::isspace(static_cast<unsigned char>(word->front()))) return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(word->c_str(), &end);
+  if (end != word->c_str() + word->size() || !std::isfinite(value)) return fallback;
+  return std::clamp(value, 0.0, 3600.0);
+}
 
 void writeProgress(double fraction) { writeErr(formatted("\r  progress %.0f%%   ", {fraction * 100})); }
 

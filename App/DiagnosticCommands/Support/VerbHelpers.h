@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ std::string permissionLine(std::string_view name, bool granted);
 
 // "latin" for codes beginning en, es, fr, it, pt or de (any case), else "multilingual".
 std::string speechModelFamily(std::string_view languageCode);
+
+// A number of seconds given on the command line: the whole word as a decimal
+// number (no leading blank), clamped to 0–3600; `fallback` when it is
+// missing, does not parse or is not finite.
+double secondsOption(const std::optional<std::string>& word, double fallback);
 
 // The text without white space and without scalars below 32.
 std::string visibleScalars(std::string_view text);

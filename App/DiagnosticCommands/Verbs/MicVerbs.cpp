@@ -10,6 +10,7 @@
 #include "App/DiagnosticCommands/Support/ChunkPumps.h"
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
+#include "App/DiagnosticCommands/Support/VerbHelpers.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/EvaluationCommands/OptionValues.h"
 #include "Core/Base/TessaryError.h"
@@ -55,16 +56,8 @@ std::optional<std::vector<float>> collectWithin(const PCMChunkStream& chunks, st
 
 }  // namespace
 
-double recordingSeconds(const Value& word, double fallback) {
-  if (!word || word->empty() || std::isspace(static_cast<unsigned char>(word->front()))) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(word->c_str(), &end);
-  if (end != word->c_str() + word->size() || !std::isfinite(value)) return fallback;
-  return std::clamp(value, 0.0, 3600.0);
-}
-
 void runMicCheckVerb(const Arguments& arguments, const HeadlessServices& services, const MicServices& mic) {
-  const double seconds = recordingSeconds(optionValue("--mic-check", arguments), 4);
+  const double seconds = secondsOption(optionValue("--mic-check", arguments), 4);
   writeErr("▸ Mic check: recording " + std::to_string(static_cast<std::int64_t>(seconds)) +
            "s from the default input — SPEAK NOW…\n");
   const auto session = mic.makeSession();
@@ -116,7 +109,7 @@ void runMicCheckVerb(const Arguments& arguments, const HeadlessServices& service
 }
 
 void runMicStreamVerb(const Arguments& arguments, const MicServices& mic) {
-  const double seconds = recordingSeconds(optionValue("--mic-stream", arguments), 8);
+  const double seconds = secondsOption(optionValue("--mic-stream", arguments), 8);
   writeErr("▸ Mic → Nemotron streaming for " + std::to_string(static_cast<std::int64_t>(seconds)) +
            "s — SPEAK NOW (partials print as they arrive)…\n");
   const auto session = mic.makeSession();

@@ -28,8 +28,6 @@ struct MicServices {
 void runMicCheckVerb(const Arguments& arguments, const HeadlessServices& services, const MicServices& mic);
 void runMicStreamVerb(const Arguments& arguments, const MicServices& mic);
 
-// The recording length: the whole word as a decimal number, clamped to
-// 0–3600 s; the default when it is missing, does not parse or is not finite.
 struct StreamEngines {
   // The routed transcriber with its chunk setting: warm-up for "auto", and streaming.
   std::function<void(std::int64_t chunkMs)> prewarmRouted;
@@ -39,7 +37,5 @@ struct StreamEngines {
 };
 
 void runStreamVerb(const Arguments& arguments, const HeadlessServices& services, const StreamEngines& engines);
-
-double recordingSeconds(const Value& word, double fallback);
 
 }  // namespace tessary::headless

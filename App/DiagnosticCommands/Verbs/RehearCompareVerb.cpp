@@ -8,6 +8,7 @@
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Support/JSONText.h"
+#include "App/DiagnosticCommands/Support/VerbHelpers.h"
 #include "App/EvaluationCommands/OptionValues.h"
 #include "Core/Text/Text.h"
 #include "Pipelines/Ports/ErrorDescription.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr double kRate = 16000;
 constexpr std::size_t kLeadIn = 4800;
-
-// The whole word as a finite decimal number of 0 or more; otherwise the fallback.
-double secondsOption(const Value& word, double fallback) {
-  if (!word || word->empty() || std::isspace(static_cast<unsigned char>(word->front()))) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(word->c_str(), &end);
-  if (end != word->c_str() + word->size() || !std::isfinite(value)) return fallback;
-  return std::clamp(value, 0.0, 3600.0);
-}
 
 std::vector<std::filesystem::path> recordings(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;

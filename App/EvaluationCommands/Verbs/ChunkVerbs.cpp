@@ -17,12 +17,6 @@
 namespace tessary::headless {
 namespace {
 
-std::string countsDescription(const std::map<std::string, std::int64_t>& counts) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [key, count] : counts) entries.emplace_back(quotedText(key), std::to_string(count));
-  return mapDescription(entries);
-}
-
 template <class Row>
 std::int64_t vectorBytes(const std::vector<Row>& rows) {
   std::int64_t bytes = 0;

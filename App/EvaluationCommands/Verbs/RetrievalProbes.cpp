@@ -19,12 +19,6 @@
 namespace tessary::headless {
 namespace {
 
-std::string countsDescription(const std::map<std::string, std::int64_t>& counts) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [key, count] : counts) entries.emplace_back(quotedText(key), std::to_string(count));
-  return mapDescription(entries);
-}
-
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }

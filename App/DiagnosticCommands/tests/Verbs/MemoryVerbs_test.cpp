@@ -21,11 +21,7 @@ class MemoryVerbs : public VerbFixture {
  protected:
   void SetUp() override {
     VerbFixture::SetUp();
-    platform::PreferencesFile::installStandardForTesting(
-        std::make_shared<platform::PreferencesFile>(root / "preferences.json"));
-    services.indexDocument = [this](const DocumentID& id) {
-      services.withIndexCoordinator([&](memory::IndexCoordinator& c) { c.index(id); });
-    };
+    useRealIndexing();
     // The rerank keeps the first excerpt; every other request gets the answer pieces.
     engine->script = [this](const inference::Prompt& prompt) {
       if (prompt.user.ends_with("\nAnswer:")) return std::vector<std::string>{rerankReply};

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "App/DiagnosticCommands/Support/VerbHelpers.h"
 #include "Capture/Live/MeetingCapturing.h"
 #include "VerbFixture.h"
 
@@ -50,15 +51,15 @@ class MicVerbs : public VerbFixture {
   std::size_t heardSamples = 0;
 };
 
-TEST(RecordingSeconds, WholeFiniteNumbersClampedElseTheDefault) {
-  EXPECT_EQ(recordingSeconds(std::nullopt, 4), 4);
-  EXPECT_EQ(recordingSeconds(std::string("2.5"), 4), 2.5);
-  EXPECT_EQ(recordingSeconds(std::string(" 2"), 4), 4);
-  EXPECT_EQ(recordingSeconds(std::string("2s"), 4), 4);
-  EXPECT_EQ(recordingSeconds(std::string("nan"), 8), 8);
-  EXPECT_EQ(recordingSeconds(std::string("inf"), 8), 8);
-  EXPECT_EQ(recordingSeconds(std::string("-3"), 8), 0);
-  EXPECT_EQ(recordingSeconds(std::string("99999"), 8), 3600);
+TEST(SecondsOption, WholeFiniteNumbersClampedElseTheDefault) {
+  EXPECT_EQ(secondsOption(std::nullopt, 4), 4);
+  EXPECT_EQ(secondsOption(std::string("2.5"), 4), 2.5);
+  EXPECT_EQ(secondsOption(std::string(" 2"), 4), 4);
+  EXPECT_EQ(secondsOption(std::string("2s"), 4), 4);
+  EXPECT_EQ(secondsOption(std::string("nan"), 8), 8);
+  EXPECT_EQ(secondsOption(std::string("inf"), 8), 8);
+  EXPECT_EQ(secondsOption(std::string("-3"), 8), 0);
+  EXPECT_EQ(secondsOption(std::string("99999"), 8), 3600);
 }
 
 TEST_F(MicVerbs, MicCheckDiagnosesWhatArrived) {

@@ -19,6 +19,7 @@
 #include "App/Memory/IndexCoordinator.h"
 #include "App/DocumentOperations/Wiring.h"
 #include "App/Shell/Rules/SupportPaths.h"
+#include "Platform/Preferences/PreferencesFile.h"
 #include "Core/Base/TessaryError.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 #include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
@@ -121,6 +122,16 @@ class VerbFixture : public ::testing::Test {
       body(coordinator);
     };
     return s;
+  }
+
+  // Imports are indexed for real (turn, chunk and representation rows with
+  // the classic embedder), and the preferences are a file of the test's own.
+  void useRealIndexing() {
+    platform::PreferencesFile::installStandardForTesting(
+        std::make_shared<platform::PreferencesFile>(root / "preferences.json"));
+    services.indexDocument = [this](const DocumentID& id) {
+      services.withIndexCoordinator([&](memory::IndexCoordinator& c) { c.index(id); });
+    };
   }
 
   std::filesystem::path writeText(const std::string& name, const std::string& text) {

@@ -15,11 +15,7 @@ class ChatSessionVerb : public VerbFixture {
  protected:
   void SetUp() override {
     VerbFixture::SetUp();
-    platform::PreferencesFile::installStandardForTesting(
-        std::make_shared<platform::PreferencesFile>(root / "preferences.json"));
-    services.indexDocument = [this](const DocumentID& id) {
-      services.withIndexCoordinator([&](memory::IndexCoordinator& c) { c.index(id); });
-    };
+    useRealIndexing();
     resolveDocumentArgumentByLines(writeText("Budget review.txt", "The Lisbon budget is forty thousand euros.\n").string(),
                                    services);
     engine->script = [](const inference::Prompt& prompt) {

@@ -29,7 +29,7 @@ void fuseAdapters(TrainableGemma4Model& model);
 // Replaces every adapter layer by the layer it wraps.
 void unloadAdapters(TrainableGemma4Model& model);
 
-// The model's trainable parameters keyed by path, in model order.
+// The model's trainable parameters keyed by path: views of the live values, not copies.
 TensorMap trainableWeights(const TrainableModule& model);
 
 // Writes the trainable parameters as a safetensors file (atomically).

@@ -65,10 +65,15 @@ std::optional<TrainingBatchIterator::Batch> TrainingBatchIterator::next() {
 }
 
 MaskedLoss maskedLoss(const TrainableGemma4Model& model, const at::Tensor& tokens, const at::Tensor& spans) {
+  return maskedLoss([&](const at::Tensor& inputs) { return model.forward(inputs); }, tokens, spans);
+}
+
+MaskedLoss maskedLoss(const std::function<at::Tensor(const at::Tensor&)>& logitsOf, const at::Tensor& tokens,
+                      const at::Tensor& spans) {
   const std::int64_t length = tokens.size(1);
   const at::Tensor inputs = tokens.slice(1, 0, length - 1).to(at::kLong);
   const at::Tensor targets = tokens.slice(1, 1, length).to(at::kLong);
-  const at::Tensor logits = model.forward(inputs).to(at::kFloat);
+  const at::Tensor logits = logitsOf(inputs).to(at::kFloat);
   const at::Tensor indices = at::arange(1, length, at::kLong).unsqueeze(0);
   const at::Tensor offsets = spans.select(1, 0).to(at::kLong).unsqueeze(1);
   const at::Tensor counts = spans.select(1, 1).to(at::kLong).unsqueeze(1);

@@ -5,6 +5,7 @@
 #include <ATen/core/Tensor.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ struct MaskedLoss {
 // row when promptOffset ≤ t < token count. With nothing counted the loss is
 // 0 / 0 (NaN), which callers leave out.
 MaskedLoss maskedLoss(const TrainableGemma4Model& model, const at::Tensor& tokens, const at::Tensor& spans);
+// The same over any forward pass from input ids [k, T-1] to logits.
+MaskedLoss maskedLoss(const std::function<at::Tensor(const at::Tensor&)>& logitsOf, const at::Tensor& tokens,
+                      const at::Tensor& spans);
 
 // The token-weighted mean loss over one ordered pass; 0 with nothing counted.
 float evaluateLoss(const TrainableGemma4Model& model, const std::vector<TokenizedSample>& samples,

@@ -29,28 +29,23 @@ void writeTrainedWeights(const TrainableModule& model, const std::filesystem::pa
   writeSafeTensors(file, tensors);
 }
 
-void trainLoRA(TrainableGemma4Model& model, const std::vector<TokenizedSample>& trainSamples,
-               const std::vector<TokenizedSample>& validSamples, AdamOptimizer& optimizer, std::int64_t iterations,
-               std::int64_t batchSize, std::int64_t stepsPerReport, std::int64_t stepsPerEval, std::int64_t saveEvery,
-               const std::optional<std::filesystem::path>& weightsFile, bool isFullFineTune,
-               const TrainingProgressCallback& progress) {
-  if (stepsPerReport < 1 || stepsPerEval < 1 || (weightsFile && saveEvery < 1)) {
+void runTrainingLoop(TrainableModule& model, const std::function<MaskedLoss()>& nextLoss,
+                     const std::function<float()>& validate, AdamOptimizer& optimizer, const LoopCadence& cadence,
+                     const TrainingProgressCallback& progress) {
+  if (cadence.stepsPerReport < 1 || cadence.stepsPerEval < 1 || (cadence.weightsFile && cadence.saveEvery < 1)) {
     throw TessaryError::invalidInput("report, validation and save cadences must be at least 1");
   }
-  if (trainSamples.empty()) throw TessaryError::invalidInput("training needs at least one sample");
   model.train();
   auto clock = Clock::now();
-  TrainingBatchIterator batches(trainSamples, batchSize, true);
-  const std::int64_t steps = std::max<std::int64_t>(iterations, 1);
+  const std::int64_t steps = std::max<std::int64_t>(cadence.iterations, 1);
   std::vector<float> losses;
   std::int64_t tokens = 0;
   const auto trainable = model.trainableParameters();
 
   for (std::int64_t i = 0; i < steps; ++i) {
-    const TrainingBatchIterator::Batch batch = *batches.next();
+    const MaskedLoss loss = nextLoss();
     float stepLoss = std::nanf("");
-    if (batch.tokens.size(1) >= 2) {
-      const MaskedLoss loss = maskedLoss(model, batch.tokens, batch.spans);
+    if (loss.loss.defined()) {
       stepLoss = loss.loss.item<float>();
       tokens += loss.counted;
       if (std::isfinite(stepLoss)) {
@@ -62,7 +57,7 @@ void trainLoRA(TrainableGemma4Model& model, const std::vector<TokenizedSample>& 
     if (std::isfinite(stepLoss)) losses.push_back(stepLoss);
     for (const auto& entry : trainable) entry.second.mutable_grad() = at::Tensor();
 
-    if ((i + 1) % stepsPerReport == 0) {
+    if ((i + 1) % cadence.stepsPerReport == 0) {
       const double elapsed = secondsSince(clock);
       float mean = std::nanf("");
       if (!losses.empty()) {
@@ -71,17 +66,17 @@ void trainLoRA(TrainableGemma4Model& model, const std::vector<TokenizedSample>& 
         mean = static_cast<float>(sum / static_cast<double>(losses.size()));
       }
       TrainingProgress report{TrainingProgress::Kind::train, i, mean,
-                              static_cast<double>(stepsPerReport) / elapsed,
+                              static_cast<double>(cadence.stepsPerReport) / elapsed,
                               static_cast<double>(tokens) / elapsed};
       if (progress(report) == ProgressDisposition::stop) break;
       losses.clear();
       tokens = 0;
       clock = Clock::now();
     }
-    if (i == 0 || (i + 1) % stepsPerEval == 0) {
+    if (i == 0 || (i + 1) % cadence.stepsPerEval == 0) {
       const auto started = Clock::now();
       model.eval();
-      const float validation = evaluateLoss(model, validSamples, batchSize);
+      const float validation = validate();
       model.train();
       TrainingProgress report;
       report.kind = TrainingProgress::Kind::validation;
@@ -91,17 +86,34 @@ void trainLoRA(TrainableGemma4Model& model, const std::vector<TokenizedSample>& 
       if (progress(report) == ProgressDisposition::stop) break;
       clock = Clock::now();
     }
-    if (weightsFile && (i + 1) % saveEvery == 0) {
-      writeTrainedWeights(model, *weightsFile, isFullFineTune);
+    if (cadence.weightsFile && (i + 1) % cadence.saveEvery == 0) {
+      writeTrainedWeights(model, *cadence.weightsFile, cadence.isFullFineTune);
       TrainingProgress report;
       report.kind = TrainingProgress::Kind::save;
       report.iteration = i;
-      report.weightsFile = *weightsFile;
+      report.weightsFile = *cadence.weightsFile;
       if (progress(report) == ProgressDisposition::stop) break;
       clock = Clock::now();
     }
   }
-  if (weightsFile) writeTrainedWeights(model, *weightsFile, isFullFineTune);
+  if (cadence.weightsFile) writeTrainedWeights(model, *cadence.weightsFile, cadence.isFullFineTune);
+}
+
+void trainLoRA(TrainableGemma4Model& model, const std::vector<TokenizedSample>& trainSamples,
+               const std::vector<TokenizedSample>& validSamples, AdamOptimizer& optimizer, std::int64_t iterations,
+               std::int64_t batchSize, std::int64_t stepsPerReport, std::int64_t stepsPerEval, std::int64_t saveEvery,
+               const std::optional<std::filesystem::path>& weightsFile, bool isFullFineTune,
+               const TrainingProgressCallback& progress) {
+  if (trainSamples.empty()) throw TessaryError::invalidInput("training needs at least one sample");
+  TrainingBatchIterator batches(trainSamples, batchSize, true);
+  const auto nextLoss = [&] {
+    const TrainingBatchIterator::Batch batch = *batches.next();
+    if (batch.tokens.size(1) < 2) return MaskedLoss{};
+    return maskedLoss(model, batch.tokens, batch.spans);
+  };
+  const auto validate = [&] { return evaluateLoss(model, validSamples, batchSize); };
+  runTrainingLoop(model, nextLoss, validate, optimizer,
+                  {iterations, stepsPerReport, stepsPerEval, saveEvery, weightsFile, isFullFineTune}, progress);
 }
 
 }  // namespace tessary::gemma4

@@ -39,6 +39,22 @@ void trainLoRA(TrainableGemma4Model& model, const std::vector<TokenizedSample>& 
                const std::optional<std::filesystem::path>& weightsFile, bool isFullFineTune,
                const TrainingProgressCallback& progress);
 
+// The cadence shared by the text and multimodal loops: each step asks
+// `nextLoss` for the next batch's masked loss (a null loss: no target
+// column), and validations call `validate` between the switches to
+// evaluation mode and back.
+struct LoopCadence {
+  std::int64_t iterations = 1;
+  std::int64_t stepsPerReport = 1;
+  std::int64_t stepsPerEval = 1;
+  std::int64_t saveEvery = 1;
+  std::optional<std::filesystem::path> weightsFile{};
+  bool isFullFineTune = false;
+};
+void runTrainingLoop(TrainableModule& model, const std::function<MaskedLoss()>& nextLoss,
+                     const std::function<float()>& validate, AdamOptimizer& optimizer, const LoopCadence& cadence,
+                     const TrainingProgressCallback& progress);
+
 // Every parameter (full fine-tuning; packed words stored as U32) or only
 // the trainable ones, written atomically.
 void writeTrainedWeights(const TrainableModule& model, const std::filesystem::path& file, bool allParameters);

@@ -104,7 +104,8 @@ TEST_F(TrainingRun, CadencesStopsAndTheFinalWrite) {
 TEST_F(TrainingRun, ABatchWithNothingCountedLeavesTheAdapterAlone) {
   const auto model = tinyModel();
   convertToAdapters(*model, {.numLayers = 1, .rank = 2, .scale = 1.0f});
-  const TensorMap before = trainableWeights(*model);
+  TensorMap before = trainableWeights(*model);
+  for (auto& entry : before) entry.second = entry.second.clone();  // the parameters change in place
   std::vector<float> reported;
   AdamOptimizer optimizer = AdamOptimizer::adam(1e-2f);
   // The offset lies past the end, as a prompt ending in the answer marker gives.

@@ -40,6 +40,7 @@ namespace tessary {
 class RedesignPanelController;
 namespace dictation {
 class DictationController;
+class HotkeyManager;
 }
 namespace docops {
 class VaultWriters;
@@ -175,6 +176,8 @@ struct AppDelegateEnvironment {
   std::shared_ptr<lifecycle::DictationServices> dictationServices;
   dictation::DictationController* pill = nullptr;
   RecallServices recall;
+  // The four global hotkeys; bound at start-up, grabbed by the deferred work.
+  dictation::HotkeyManager* hotkeys = nullptr;
   CommandServices command;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
   lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
@@ -257,6 +260,11 @@ class AppDelegate : public QObject {
   // The demonstration switches among the arguments (the meeting, offer and panel ones).
   void applyDemoSwitches();
   QCoro::Task<> demoFinished();
+
+  // The meeting key: stop a starting or recording meeting, else start one.
+  void meetingKeyPressed();
+  // The four hotkey handlers: dictation, command, recall and meeting.
+  void bindHotkeys(dictation::HotkeyManager& hotkeys);
 
   // The panel's callbacks that belong to the delegate.
   void bindPanelCallbacks();

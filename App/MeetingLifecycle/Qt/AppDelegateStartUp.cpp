@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "App/AppModel/Qt/PoolTask.h"
+#include "App/Dictation/HotkeyManager.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/MeetingLifecycle/Qt/ClockSleep.h"
 #include "App/MeetingLifecycle/RequiredModelsGate.h"
@@ -47,6 +48,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   run(s.observeRaiseRequests);
   if (s.startAutoExport) s.startAutoExport([self] { return self && self->isMeetingActive(); });
   run(s.watchRequiredModels);
+  if (env_.hotkeys) bindHotkeys(*env_.hotkeys);
   run(s.bindHotkeys);
   bindPanelCallbacks();
   run(s.installEscMonitors);
@@ -303,6 +305,29 @@ void AppDelegate::notificationActionInvoked(const std::string& action,
   auto handle = env_.startUp.handleReminderAction;
   QMetaObject::invokeMethod(
       this, [handle, action, routeKey] { handle(action, routeKey); }, Qt::QueuedConnection);
+}
+
+// ---- Hotkeys
+
+void AppDelegate::meetingKeyPressed() {
+  if (isMeetingActive()) return stopMeeting();
+  (void)startMeeting();  // a busy refusal shows in the panel; the sentence itself is not shown here
+}
+
+void AppDelegate::bindHotkeys(dictation::HotkeyManager& hotkeys) {
+  QPointer<AppDelegate> self(this);
+  hotkeys.onToggle = [self] {
+    if (self) self->dictationKeyPressed();
+  };
+  hotkeys.onCommand = [self] {
+    if (self) self->startCommand();
+  };
+  hotkeys.onRecall = [self] {
+    if (self) self->startRecall();
+  };
+  hotkeys.onMeeting = [self] {
+    if (self) self->meetingKeyPressed();
+  };
 }
 
 // ---- The panel's callbacks

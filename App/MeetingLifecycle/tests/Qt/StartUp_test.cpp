@@ -2,6 +2,7 @@
 // model check, the quit participants and the reminder actions.
 #include <qcoro/qcorotask.h>
 
+#include "App/Dictation/HotkeyManager.h"
 #include "App/Shell/Rules/LaunchCoordinator.h"
 #include "App/Shell/Rules/TerminationCoordinator.h"
 #include "DelegateFixture.h"
@@ -189,6 +190,33 @@ TEST_F(StartUp, WillTerminateShutsTheEngineDownThenMarksACleanExit) {
   auto& d = make();
   d.applicationWillTerminate();
   EXPECT_EQ(log.calls(), (std::vector<std::string>{"engine shutdown", "clean"}));
+}
+
+TEST_F(StartUp, HotkeysReachTheirRoads) {
+  dictation::HotkeyManager hotkeys;
+  env.hotkeys = &hotkeys;
+  int dictationStarts = 0;
+  env.dictation.startDictation = [&] { ++dictationStarts; };
+  auto& d = make();
+  d.applicationDidFinishLaunching();
+  recording->startGate.close();
+  hotkeys.onMeeting();
+  EXPECT_EQ(d.meetingPhase(), MeetingPhase::starting);
+  hotkeys.onToggle();  // refused while a meeting starts
+  EXPECT_EQ(dictationStarts, 0);
+  EXPECT_EQ(panel.note(), "A meeting is starting — give it a moment.");
+  recording->startGate.open();
+  ASSERT_TRUE(spinUntil([&] { return d.meetingPhase() == MeetingPhase::active; }));
+  hotkeys.onRecall();
+  EXPECT_FALSE(d.isRunningRecall());
+  EXPECT_EQ(panel.note(), "A meeting is recording — stop it first.");
+  audio->finalizeGate.close();
+  hotkeys.onMeeting();
+  EXPECT_EQ(d.meetingPhase(), MeetingPhase::stopping);
+  audio->finalizeGate.open();
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  hotkeys.onToggle();
+  EXPECT_EQ(dictationStarts, 1);
 }
 
 TEST_F(StartUp, PanelStopStopsTheMeetingFirst) {

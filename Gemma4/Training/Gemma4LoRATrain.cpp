@@ -29,15 +29,48 @@ std::string formatted(const char* format, double value) {
 }
 
 std::map<std::string, std::string> runConfiguration(const Gemma4LoRATrain::TrainingConfig& c, std::size_t train,
-                                                    std::size_t valid) {
-  return {{"fine_tune_type", Gemma4LoRATrain::rawValue(c.fineTuneType)},
-          {"model_family", Gemma4LoRADefaults::rawValue(c.modelFamily)},
-          {"learning_rate", shortestFloatText(c.learningRate)},
-          {"batch_size", std::to_string(c.batchSize)},
-          {"iterations", std::to_string(c.iterations)},
-          {"grad_clip", shortestFloatText(c.gradClipMaxNorm)},
-          {"train_samples", std::to_string(train)},
-          {"valid_samples", std::to_string(valid)}};
+                                                    std::size_t valid, bool multimodal) {
+  std::map<std::string, std::string> out{{"fine_tune_type", Gemma4LoRATrain::rawValue(c.fineTuneType)},
+                                         {"model_family", Gemma4LoRADefaults::rawValue(c.modelFamily)},
+                                         {"learning_rate", shortestFloatText(c.learningRate)},
+                                         {"iterations", std::to_string(c.iterations)},
+                                         {"train_samples", std::to_string(train)},
+                                         {"valid_samples", std::to_string(valid)}};
+  if (multimodal) {
+    out["mode"] = "multimodal";
+  } else {
+    out["batch_size"] = std::to_string(c.batchSize);
+    out["grad_clip"] = shortestFloatText(c.gradClipMaxNorm);
+  }
+  return out;
+}
+
+// Adapters or every float weight, then the parameter line; the optimiser of the mode.
+AdamOptimizer prepareModel(TrainableGemma4Model& model, const Gemma4LoRATrain::TrainingConfig& config,
+                           const AdapterConfiguration& adapter, const char* fullModeLine) {
+  const bool full = config.fineTuneType == Gemma4LoRATrain::FineTuneType::full;
+  if (full) {
+    std::cout << fullModeLine << std::endl;
+    model.unfreeze();
+  } else {
+    convertToAdapters(model, adapter);
+  }
+  const auto [trainable, total] = Gemma4LoRATrain::parameterCounts(model);
+  const double share = total == 0 ? 0.0 : static_cast<double>(trainable) / static_cast<double>(total) * 100.0;
+  std::cout << "Parametres trainables: " << trainable << " / " << total << " (" << formatted("%.2f", share) << "%)"
+            << std::endl;
+  return full ? AdamOptimizer::adamW(config.learningRate) : AdamOptimizer::adam(config.learningRate);
+}
+
+void printSummary(const profiler::TrainingSummary& summary, bool multimodal) {
+  std::cout << (multimodal ? "\n--- Training Summary (Multimodal) ---" : "\n--- Training Summary ---") << std::endl;
+  std::cout << "Iterations: " << summary.totalIterations << std::endl;
+  std::cout << "Loss finale: " << formatted("%.4f", summary.finalLoss) << std::endl;
+  std::cout << "Meilleure loss: " << formatted("%.4f", summary.bestLoss) << " (iter " << summary.bestIteration << ")"
+            << std::endl;
+  std::cout << "Tokens/sec moyen: " << formatted("%.1f", summary.avgTokensPerSecond) << std::endl;
+  std::cout << "Memoire pic: " << formatted("%.0f", summary.peakMemoryMB) << " Mo" << std::endl;
+  if (!multimodal) std::cout << "Duree totale: " << formatted("%.1f", summary.totalTrainingTime) << "s" << std::endl;
 }
 
 // Records train and validation reports in the profiler when asked, then
@@ -109,22 +142,12 @@ void Gemma4LoRATrain::train(Gemma4TrainingContainer& container, const std::vecto
   MLXProfiler& profiler = MLXProfiler::shared();
   if (config.enableProfiling) {
     profiler.enable();
-    profiler.startTrainingSession(runConfiguration(config, trainData.size(), validData.size()));
+    profiler.startTrainingSession(runConfiguration(config, trainData.size(), validData.size(), false));
   }
 
   container.perform([&](TrainableGemma4Model& model, const Tokenizer*) {
     at::manual_seed(0);  // torch::manual_seed is this same call
-    if (full) {
-      std::cout << "Mode: Full Fine-Tuning (tous les poids)" << std::endl;
-      model.unfreeze();
-    } else {
-      convertToAdapters(model, adapter);
-    }
-    const auto [trainable, total] = parameterCounts(model);
-    const double share = total == 0 ? 0.0 : static_cast<double>(trainable) / static_cast<double>(total) * 100.0;
-    std::cout << "Parametres trainables: " << trainable << " / " << total << " (" << formatted("%.2f", share) << "%)"
-              << std::endl;
-    AdamOptimizer optimizer = full ? AdamOptimizer::adamW(config.learningRate) : AdamOptimizer::adam(config.learningRate);
+    AdamOptimizer optimizer = prepareModel(model, config, adapter, "Mode: Full Fine-Tuning (tous les poids)");
     const TrainingProgressCallback wrapper = progressWrapper(config, progress);
 
     const auto samplesOf = [&](const std::vector<std::vector<std::int32_t>>& data) {
@@ -153,21 +176,56 @@ void Gemma4LoRATrain::train(Gemma4TrainingContainer& container, const std::vecto
   }
   if (config.enableProfiling) {
     if (const auto session = profiler.activeSession()) {
-      const profiler::TrainingSummary summary = profiler.getTrainingSummary();
-      std::cout << "\n--- Training Summary ---" << std::endl;
-      std::cout << "Iterations: " << summary.totalIterations << std::endl;
-      std::cout << "Loss finale: " << formatted("%.4f", summary.finalLoss) << std::endl;
-      std::cout << "Meilleure loss: " << formatted("%.4f", summary.bestLoss) << " (iter " << summary.bestIteration
-                << ")" << std::endl;
-      std::cout << "Tokens/sec moyen: " << formatted("%.1f", summary.avgTokensPerSecond) << std::endl;
-      std::cout << "Memoire pic: " << formatted("%.0f", summary.peakMemoryMB) << " Mo" << std::endl;
-      std::cout << "Duree totale: " << formatted("%.1f", summary.totalTrainingTime) << "s" << std::endl;
+      printSummary(profiler.getTrainingSummary(), false);
       const std::filesystem::path trace = config.outputDirectory / "training_trace.json";
       files::writeFileAtomically(trace, profiler::ChromeTraceExporter::exportSession(*session));
       std::cout << "Trace Chrome exportee: " << percentEncodedPath(trace) << std::endl;
     }
   }
   std::cout << "Adapter sauvegarde dans " << percentEncodedPath(config.outputDirectory) << std::endl;
+}
+
+void Gemma4LoRATrain::trainMultimodal(Gemma4MultimodalTrainableModel& model,
+                                      const std::vector<MultimodalTokenizedSample>& trainData,
+                                      const std::vector<MultimodalTokenizedSample>& validData,
+                                      const TrainingConfig& config, const TrainingProgressCallback& progress) {
+  std::filesystem::create_directories(config.outputDirectory);
+  const bool full = config.fineTuneType == FineTuneType::full;
+  const std::filesystem::path weightsFile =
+      config.outputDirectory / (full ? "model.safetensors" : kAdapterWeightsFile);
+  const AdapterConfiguration adapter = adapterConfiguration(config);
+  MLXProfiler& profiler = MLXProfiler::shared();
+  if (config.enableProfiling) {
+    profiler.enable();
+    profiler.startTrainingSession(runConfiguration(config, trainData.size(), validData.size(), true));
+  }
+  // Every float parameter of this tree is already held in float32.
+  std::cout << "Modele converti en float32 pour stabilite numerique" << std::endl;
+  at::manual_seed(0);
+  AdamOptimizer optimizer =
+      prepareModel(model.languageModel(), config, adapter, "Mode: Full Fine-Tuning multimodal (tous les poids)");
+  std::size_t withAudio = 0;
+  std::size_t withImages = 0;
+  for (const MultimodalTokenizedSample& s : trainData) {
+    withAudio += s.audioFeatures.has_value();
+    withImages += s.pixelValues.has_value();
+  }
+  std::cout << "Train multimodal: " << trainData.size() << " samples (" << withAudio << " audio, " << withImages
+            << " image)" << std::endl;
+  trainMultimodalLoRA(model, trainData, validData, optimizer, config.iterations, config.stepsPerReport,
+                      config.stepsPerEval, config.saveEvery, weightsFile, full, progressWrapper(config, progress));
+
+  if (!full) {
+    files::writeFileAtomically(config.outputDirectory / kAdapterConfigFile, json::serialize(adapter.toJson()));
+  }
+  if (config.enableProfiling) {
+    if (const auto session = profiler.activeSession()) {
+      printSummary(profiler.getTrainingSummary(), true);
+      files::writeFileAtomically(config.outputDirectory / "training_trace.json",
+                                 profiler::ChromeTraceExporter::exportSession(*session));
+    }
+  }
+  std::cout << "Adapter multimodal sauvegarde dans " << percentEncodedPath(config.outputDirectory) << std::endl;
 }
 
 float Gemma4LoRATrain::evaluate(Gemma4TrainingContainer& container, const std::vector<std::string>& testData,

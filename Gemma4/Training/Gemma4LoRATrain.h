@@ -13,6 +13,7 @@
 
 #include "Gemma4/Training/Gemma4LoRADefaults.h"
 #include "Gemma4/Training/Gemma4TrainingContainer.h"
+#include "Gemma4/Training/MultimodalTraining.h"
 #include "Gemma4/Training/TrainingLoop.h"
 
 namespace tessary::gemma4 {
@@ -48,6 +49,12 @@ struct Gemma4LoRATrain {
   static void train(Gemma4TrainingContainer& container, const std::vector<std::vector<std::int32_t>>& trainData,
                     const std::vector<std::vector<std::int32_t>>& validData, const TrainingConfig& config,
                     const TrainingProgressCallback& progress);
+
+  // The multimodal path: every sample kept as given (one a step), media
+  // through the frozen towers; the caller serialises use of the model.
+  static void trainMultimodal(Gemma4MultimodalTrainableModel& model, const std::vector<MultimodalTokenizedSample>& trainData,
+                              const std::vector<MultimodalTokenizedSample>& validData, const TrainingConfig& config,
+                              const TrainingProgressCallback& progress);
 
   // The token-weighted mean next-token loss of the texts, encoded with the
   // container's tokenizer. Throws TessaryError::invalidInput without one.

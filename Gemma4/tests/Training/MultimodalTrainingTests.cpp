@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <torch/csrc/autograd/grad_mode.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "Gemma4/Multimodal/Gemma4MultimodalLLMModel.h"
 #include "Gemma4/Multimodal/RandomMultimodalWeights.h"
 #include "Gemma4/Training/Adapters.h"
+#include "Gemma4/Training/Gemma4LoRATrain.h"
 #include "Gemma4/Training/MultimodalTraining.h"
 #include "Gemma4/tests/Multimodal/TinyMultimodal.h"
 
@@ -120,6 +125,34 @@ TEST(MultimodalTraining, StepsTrainTheAdaptersAndNeverTheTowers) {
   // The towers are the runtime's: nothing of theirs can take a gradient.
   EXPECT_EQ(tiny.model->languageModel().trainableParameters().size(), before.size());
   EXPECT_EQ(evaluateMultimodalLoss(*tiny.model, {}), 0.0f);
+}
+
+TEST(MultimodalTraining, TrainerRunLinesAndFiles) {
+  Tiny tiny;
+  const auto folder = std::filesystem::temp_directory_path() / ("tessary-mm-train-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  tiny.runtime->setPendingAudio(noise(16000));
+  const std::vector<MultimodalTokenizedSample> samples{
+      {prompt(kImage, 4), 0, at::rand({1, 3, 16, 16})},
+      {prompt(kAudio, 25), 0, std::nullopt, *tiny.runtime->pending().audioFeatures},
+      {{5, 6, 7}, 0}};
+  const Gemma4LoRATrain::TrainingConfig config{Gemma4LoRATrain::FineTuneType::lora, 2, 1.0f, 1,
+                                               Gemma4LoRADefaults::ModelFamily::e2b, 1e-3f, 99, 2, 1, 10, 10, folder,
+                                               true, 1.0f, false};
+  ::testing::internal::CaptureStdout();
+  Gemma4LoRATrain::trainMultimodal(*tiny.model, samples, {}, config,
+                                   [](const TrainingProgress&) { return ProgressDisposition::more; });
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  const auto [trainable, total] = Gemma4LoRATrain::parameterCounts(tiny.model->languageModel());
+  char share[32];
+  std::snprintf(share, sizeof share, "%.2f", 100.0 * static_cast<double>(trainable) / static_cast<double>(total));
+  EXPECT_EQ(printed, "Modele converti en float32 pour stabilite numerique\nParametres trainables: " +
+                         std::to_string(trainable) + " / " + std::to_string(total) + " (" + share +
+                         "%)\nTrain multimodal: 3 samples (1 audio, 1 image)\nAdapter multimodal sauvegarde dans " +
+                         folder.string() + "\n");
+  EXPECT_TRUE(std::filesystem::exists(folder / "adapters.safetensors"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "adapter_config.json"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

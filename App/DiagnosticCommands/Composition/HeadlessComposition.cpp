@@ -21,6 +21,7 @@
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/RehearCompareVerb.h"
+#include "App/DiagnosticCommands/Verbs/ResourceProbeVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
@@ -74,6 +75,8 @@
 #include "App/Models/Defaults/DefaultModelsEnvironment.h"
 #include "App/Models/ResourceComposition.h"
 #include "Core/ResourceScheduler/ResourceScheduler.h"
+#include "Core/Runtime/Clock.h"
+#include "Core/System/MemoryFootprint.h"
 #include "Inference/Router/EngineRouter.h"
 #include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
 #include "Transcription/Transcribers/NemotronTranscriber.h"
@@ -352,6 +355,33 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   };
   handlers.stream = [services, streamEngines](const Arguments& arguments) {
     runStreamVerb(arguments, *services, streamEngines);
+  };
+  handlers.resourceProbe = [] {
+    ResourceProbeServices probe;
+    probe.scheduler = &ResourceScheduler::shared();
+    probe.footprint = [] { return MemoryFootprint::current(); };
+    probe.embedderLabel = memory::ContextualProvider().label();
+    probe.loadEmbedder = [] {
+      auto& embedder = memory::ContextualEmbedder::shared();
+      if (!embedder.attemptedLoad())
+        ResourceScheduler::shared().withLease(ResourcePhase::retrieval, [&](const auto&) { embedder.loadModel(); });
+    };
+    probe.embedWarmUp = [] { memory::ContextualEmbedder::shared().embed("resource probe warm-up sentence"); };
+    probe.loadGenerator = [] { live::sharedGemmaEngine()->ensureLoaded([](double) {}); };
+    probe.generate = [] {
+      return live::sharedGemmaEngine()->generate(
+          inference::Prompt{"You are terse.", "List three colours, one per line."},
+          inference::GenOptions{.temperature = 0, .maxTokens = 64, .denseOnly = true, .enforcesMaxTokens = false});
+    };
+    probe.pause = [](double seconds) {
+      try {
+        Clock::current()->sleepFor(ClockKind::continuous,
+                                   std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
+      } catch (...) {
+        // A cancelled pause ends early; the step goes on.
+      }
+    };
+    runResourceProbe(probe);
   };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {

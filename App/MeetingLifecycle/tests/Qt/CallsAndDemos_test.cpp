@@ -29,10 +29,12 @@ TEST_F(CallsAndDemos, AutoStartsAVerifiedCallAndOffersTheRest) {
   EXPECT_EQ(offers, std::vector<std::string>{"Zoom"});
   EXPECT_TRUE(idle());
 
+  recording->startGate.close();
   d.handleDetectedCall("Zoom", CallBasis::app);
   EXPECT_EQ(d.meetingPhase(), MeetingPhase::starting);
   d.handleDetectedCall("Teams", CallBasis::app);  // a meeting runs: nothing
   EXPECT_EQ(offers.size(), 1u);
+  recording->startGate.open();
   ASSERT_TRUE(spinUntil([&] { return d.meetingPhase() == MeetingPhase::active; }));
   d.stopMeeting();
   ASSERT_TRUE(spinUntil([&] { return idle(); }));

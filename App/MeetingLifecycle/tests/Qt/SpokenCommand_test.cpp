@@ -14,7 +14,10 @@ class SpokenCommand : public DelegateFixture {
     DelegateFixture::SetUp();
     setRequiredModelsConfirmed(true);
     env.dictationServices = services;
-    env.command.selectionByAccessibility = [this] { return accessibleSelection; };
+    env.command.selectionByAccessibility = [this] {
+      selectionGate.pass();
+      return accessibleSelection;
+    };
     env.command.primarySelection = [this] { return primary; };
     env.command.rewriteText = [this](const std::string& text, const std::string& instruction) {
       rewriteGate.pass();
@@ -41,14 +44,17 @@ class SpokenCommand : public DelegateFixture {
   std::optional<std::string> accessibleSelection = std::string("  teh report is late \n");
   std::optional<std::string> primary;
   std::optional<std::string> rewriteAnswer;
-  Gate rewriteGate;
+  Gate rewriteGate, selectionGate;
   std::vector<std::pair<std::string, std::string>> replaced;
 };
 
 TEST_F(SpokenCommand, RewritesTheSelectionByAPresetInPlace) {
+  selectionGate.close();
   auto& d = make();
   d.startCommand();
   EXPECT_TRUE(d.isRunningCommand());
+  EXPECT_TRUE(d.isCaptureBusy()) << "held while the selection is read";
+  selectionGate.open();
   ASSERT_TRUE(commandEnded(d));
   EXPECT_FALSE(d.isRunningCommand()) << "free while the user chooses";
   EXPECT_EQ(panel.mode(), RedesignPanel::Mode::command);

@@ -17,6 +17,7 @@
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
+#include "App/DiagnosticCommands/Verbs/CheckAutoarmVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
@@ -63,7 +64,9 @@
 #include "App/DocumentOperations/Wiring.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
+#include "App/Calendar/Records/EventKitCalendarProvider.h"
 #include "App/LiveMeeting/Audio/LiveAudioCapture.h"
+#include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
 #include "App/LiveMeeting/Audio/MeetingLiveAudio.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
@@ -382,6 +385,25 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
       }
     };
     runResourceProbe(probe);
+  };
+  handlers.checkAutoarm = [services] {
+    services->onMain([] {
+      shell::LinuxPermissionSystem permissions({[] { return std::optional(platform::VdirCalendarStore::defaultRoot()); },
+                                                [] { return std::optional(platform::contactsFolder()); }});
+      const auto granted = [&](shell::PermissionCapability capability) {
+        return permissions.currentStatus(capability) == shell::PermissionStatus::granted;
+      };
+      const auto& preferences = shell::ModePreferences::shared();
+      AutoarmReadings readings{preferences.meetingIgnoredApps(),
+                               preferences.meetingAutoArm(),
+                               granted(shell::PermissionCapability::screenRecording),
+                               granted(shell::PermissionCapability::accessibility),
+                               calendar::canRead(calendar::sharedCalendarProvider()->authorization()),
+                               now()};
+      const auto environment = std::make_shared<live::LiveMeetingCallEnvironment>(
+          [] { return live::MeetingCallCalendarScope{}; }, [] { return calendar::sharedCalendarProvider(); });
+      runCheckAutoarm(environment, readings);
+    });
   };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {

@@ -7,9 +7,14 @@
 
 #include "Core/Files/AtomicFile.h"
 #include "Core/Json/JsonText.h"
+#include "Core/Base/TessaryError.h"
+#include "Gemma4/LLM/Tokenizer.h"
 #include "Gemma4/Tensors/SafeTensors.h"
+#include "Gemma4/Tokenizer/TinyTokenizerJson.h"
 #include "Gemma4/Training/Adapters.h"
 #include "Gemma4/Training/Gemma4LoRATrain.h"
+#include "Profiler/Profiling/MLXProfiler.h"
+#include "Profiler/Profiling/ProfilingSession.h"
 #include "TinyModel.h"
 
 namespace tessary::gemma4 {
@@ -182,6 +187,56 @@ TEST_F(TrainingRun, FullRunTrainsEveryFloatWeightAndStoresPackedWords) {
   EXPECT_TRUE(at::equal(saved.tensor("language_model.model.layers.0.self_attn.q_proj.weight"),
                         original.at("language_model.model.layers.0.self_attn.q_proj.weight")));
   EXPECT_FALSE(at::equal(saved.tensor("language_model.model.norm.weight"), original.at("language_model.model.norm.weight")));
+}
+
+TEST_F(TrainingRun, ProfiledRunPrintsItsSummaryAndWritesTheTrace) {
+  profiler::MLXProfiler& shared = profiler::MLXProfiler::shared();
+  shared.setActiveSession(std::make_shared<profiler::ProfilingSession>(profiler::ProfilingConfig{}));
+  Gemma4TrainingContainer container(tinyModel(), nullptr);
+  auto config = runConfig(Gemma4LoRATrain::FineTuneType::lora, folder_);
+  config.enableProfiling = true;
+  config.maskPrompt = false;
+  std::string printed;
+  try {
+    printed = printedBy([&] {
+      Gemma4LoRATrain::train(container, {{5, 6, 7, 8}, {9, 10, 11}}, {{1, 2, 3}}, config,
+                             [](const TrainingProgress&) { return ProgressDisposition::more; });
+    });
+  } catch (...) {
+    shared.setActiveSession(nullptr);
+    shared.disable();
+    throw;
+  }
+  shared.setActiveSession(nullptr);
+  shared.disable();
+  const auto summary = printed.find("\n\n--- Training Summary ---\nIterations: ");
+  ASSERT_NE(summary, std::string::npos) << printed;
+  for (const char* line : {"\nLoss finale: ", "\nMeilleure loss: ", "\nTokens/sec moyen: ", "\nMemoire pic: ",
+                           "\nDuree totale: "}) {
+    EXPECT_NE(printed.find(line, summary), std::string::npos) << line;
+  }
+  EXPECT_NE(printed.find("\nTrace Chrome exportee: " + (folder_ / "training_trace.json").string() +
+                         "\nAdapter sauvegarde dans "),
+            std::string::npos)
+      << printed;
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "training_trace.json"));
+}
+
+TEST(TrainerEvaluation, MeanLossOfEncodedTextsAndNoTokenizer) {
+  const auto model = tinyModel(std::nullopt, 512);
+  const std::shared_ptr<const Tokenizer> tokenizer = makeJsonBpeTokenizer(tinyTokenizerJson(512), "<bos>", "<eos>");
+  Gemma4TrainingContainer container(model, tokenizer);
+  const std::vector<std::string> texts{"hello there", "a longer text to score"};
+  std::vector<TokenizedSample> samples;
+  for (const std::string& text : texts) {
+    const auto ids = tokenizer->encode(text, true);
+    samples.push_back({std::vector<std::int32_t>(ids.begin(), ids.end()), 0});
+  }
+  const float loss = Gemma4LoRATrain::evaluate(container, texts, 1);
+  EXPECT_GT(loss, 0.0f);
+  EXPECT_FLOAT_EQ(loss, evaluateLoss(*model, samples, 1));
+  Gemma4TrainingContainer without(tinyModel(), nullptr);
+  EXPECT_THROW(Gemma4LoRATrain::evaluate(without, texts, 1), TessaryError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "App/MeetingLifecycle/DictationWatchdogs.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace tessary::lifecycle {
 
@@ -27,5 +28,11 @@ std::optional<std::string> activityNote(double idleSeconds, const std::string& c
 }
 
 bool shouldForceRelease(bool stillHeldBySession, bool micStreamEnded) { return stillHeldBySession && !micStreamEnded; }
+
+std::string micLevelText(float rms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(rms));
+  return text;
+}
 
 }  // namespace tessary::lifecycle

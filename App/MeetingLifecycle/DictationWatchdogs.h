@@ -26,4 +26,7 @@ std::optional<std::string> activityNote(double idleSeconds, const std::string& c
 // ended is draining its last words and releases the microphone itself.
 bool shouldForceRelease(bool stillHeldBySession, bool micStreamEnded);
 
+// A microphone level as the dictation's log lines write it ("%.4f").
+std::string micLevelText(float rms);
+
 }  // namespace tessary::lifecycle

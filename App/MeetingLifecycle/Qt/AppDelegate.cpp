@@ -50,6 +50,13 @@ Date AppDelegate::wallNow() const { return env_.clock->wallNow(); }
 
 void AppDelegate::setMeetingPhase(MeetingPhase phase) { phase_.set(phase); }
 
+QCoro::Task<> AppDelegate::awaitRun(std::optional<Run> run) {
+  if (run && run->task && !run->task->isReady()) {
+    auto task = run->task;
+    co_await *task;
+  }
+}
+
 void AppDelegate::returnToIdle() { setMeetingPhase(MeetingPhase::idle); }
 
 lifecycle::MeetingRecording& AppDelegate::meeting() {

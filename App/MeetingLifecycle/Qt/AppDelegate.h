@@ -354,6 +354,8 @@ class AppDelegate : public QObject {
     std::optional<std::string> documentID;
   };
 
+  // Resolves once `run`'s task has ended (at once without one).
+  static QCoro::Task<> awaitRun(std::optional<Run> run);
   void setMeetingPhase(MeetingPhase phase);
   void returnToIdle();
   lifecycle::CaptureState captureState() const;

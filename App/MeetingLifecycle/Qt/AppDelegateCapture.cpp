@@ -20,11 +20,6 @@ using lifecycle::CaptureOwnership;
 
 namespace {
 void debugLine(const std::string& text) { log::line("dictation", text); }
-std::string level(float rms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(rms));
-  return text;
-}
 }  // namespace
 
 void AppDelegate::setOwnership(CaptureOwnership ownership) {
@@ -202,10 +197,10 @@ QCoro::Task<> AppDelegate::runCaptureWatch(std::stop_token stop) {
   if (env_.panel && !env_.panel->caption().isEmpty()) co_return;
   const auto verdict = lifecycle::captureWatchVerdict(micChunks_, micMaxRMS_);
   if (verdict == lifecycle::CaptureWatchVerdict::keepListening) {
-    debugLine("capture watchdog 6s: no words yet but mic is LIVE (maxRMS=" + level(micMaxRMS_) + ") → keep listening");
+    debugLine("capture watchdog 6s: no words yet but mic is LIVE (maxRMS=" + lifecycle::micLevelText(micMaxRMS_) + ") → keep listening");
     co_return;
   }
-  debugLine("capture watchdog 6s: mic dead (chunks=" + std::to_string(micChunks_) + " maxRMS=" + level(micMaxRMS_) +
+  debugLine("capture watchdog 6s: mic dead (chunks=" + std::to_string(micChunks_) + " maxRMS=" + lifecycle::micLevelText(micMaxRMS_) +
             ") → ending");
   stopDictation();
   if (env_.panel) {

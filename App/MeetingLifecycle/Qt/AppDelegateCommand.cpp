@@ -165,11 +165,6 @@ QCoro::Task<> AppDelegate::runCommand(CapturedSelection selection, std::string i
   env_.panel->setCommandStatus({});
 }
 
-QCoro::Task<> AppDelegate::commandFinished() {
-  if (commandTask_ && !commandTask_->task->isReady()) {
-    auto task = commandTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::commandFinished() { return awaitRun(commandTask_); }
 
 }  // namespace tessary

@@ -120,11 +120,6 @@ QCoro::Task<> AppDelegate::runDemoOffer() {
   if (self && env_.startUp.showMeetingOffer) env_.startUp.showMeetingOffer(std::nullopt);
 }
 
-QCoro::Task<> AppDelegate::demoFinished() {
-  if (demoTask_ && !demoTask_->task->isReady()) {
-    auto task = demoTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::demoFinished() { return awaitRun(demoTask_); }
 
 }  // namespace tessary

@@ -16,6 +16,8 @@
 #include "App/Dictation/DictationDebugLog.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/MeetingLifecycle/DictationWatchdogs.h"
+#include "App/MeetingLifecycle/Qt/QueuedEvents.h"
 #include "App/MeetingLifecycle/RequiredModelsGate.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "Core/Base/TessaryError.h"
@@ -36,11 +38,6 @@ constexpr const char* kVocabularyUnreadable = "Your custom vocabulary couldn’t
 constexpr const char* kNotSaved = "Couldn’t save to your library — the text is still in the app";
 
 void debug(const std::string& line) { dictation::dictationDebugLog(line); }
-std::string level(float rms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(rms));
-  return text;
-}
 // What the debug log says instead of dictated text.
 std::string sizeOnly(const std::string& text) { return "<" + std::to_string(text.size()) + " chars>"; }
 std::string issueName(const DictationIssue& issue) {
@@ -65,15 +62,6 @@ DictationIssue issueOf(DictationIssue::Case kind, bool partial = false) {
   issue.kind = kind;
   issue.partial = partial;
   return issue;
-}
-// Resumes once the main thread has handled the events queued before it.
-QCoro::Task<> afterQueuedEvents() {
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> future = promise->future();
-  promise->start();
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [promise] { promise->finish(); }, Qt::QueuedConnection);
-  co_await future;
 }
 }  // namespace
 
@@ -211,7 +199,7 @@ QCoro::Task<> AppDelegate::runDictation(std::shared_ptr<DictationRun> run, std::
       maxRMS = std::max(maxRMS, rms);
       if (count <= 3 || count % 25 == 0) {
         debug("mic chunk #" + std::to_string(count) + " samples=" + std::to_string(chunk->samples.size()) +
-              " rms=" + level(rms) + " maxRMS=" + level(maxRMS));
+              " rms=" + lifecycle::micLevelText(rms) + " maxRMS=" + lifecycle::micLevelText(maxRMS));
       }
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [meterTarget, rms] {
@@ -220,7 +208,7 @@ QCoro::Task<> AppDelegate::runDictation(std::shared_ptr<DictationRun> run, std::
           Qt::QueuedConnection);
       if (!metered->send(std::move(*chunk))) break;
     }
-    debug("mic stream ended: chunks=" + std::to_string(count) + " maxRMS=" + level(maxRMS));
+    debug("mic stream ended: chunks=" + std::to_string(count) + " maxRMS=" + lifecycle::micLevelText(maxRMS));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [meterTarget] {
           if (meterTarget) meterTarget->noteMicStreamEnded();
@@ -246,12 +234,12 @@ QCoro::Task<> AppDelegate::runDictation(std::shared_ptr<DictationRun> run, std::
     failure = std::current_exception();
   }
   if (!self) co_return;
-  co_await afterQueuedEvents();  // the pieces queued before the end
+  co_await lifecycle::afterQueuedEvents();  // the pieces queued before the end
   if (!self) co_return;
   if (failure) co_return dictationFailed(run, failure, stop.stop_requested());
   if (stop.stop_requested() && captureStarted_ == false) co_return dictationFailed(run, nullptr, true);
   debug("stream loop done: partials=" + std::to_string(run->partialCount) + " lastText=" + sizeOnly(run->lastText) +
-        " chunks=" + std::to_string(micChunks_) + " maxRMS=" + level(micMaxRMS_));
+        " chunks=" + std::to_string(micChunks_) + " maxRMS=" + lifecycle::micLevelText(micMaxRMS_));
 
   // Hand-off: the capture is freed before the finish, so a queued start runs now.
   const std::string applied = run->vocabulary.apply(run->lastText);
@@ -405,7 +393,7 @@ void AppDelegate::dictationFailed(std::shared_ptr<DictationRun> run, std::except
     }
   }
   if (isCancellation) {
-    debug("cancelled: chunks=" + std::to_string(micChunks_) + " maxRMS=" + level(micMaxRMS_) +
+    debug("cancelled: chunks=" + std::to_string(micChunks_) + " maxRMS=" + lifecycle::micLevelText(micMaxRMS_) +
           " partials=" + std::to_string(run->partialCount));
     if (env_.pill) env_.pill->setState(dictation::DictationState::of(dictation::DictationState::Case::hidden));
     return endDictationRun(run->session);
@@ -423,7 +411,7 @@ void AppDelegate::dictationFailed(std::shared_ptr<DictationRun> run, std::except
                                                      : issueOf(DictationIssue::Case::microphonePermission);
   }
   debug("ERROR: " + description + " stage=" + (captureStarted_ ? "transcribing" : "openingMicrophone") + " → " +
-        issueName(issue) + " — chunks=" + std::to_string(micChunks_) + " maxRMS=" + level(micMaxRMS_));
+        issueName(issue) + " — chunks=" + std::to_string(micChunks_) + " maxRMS=" + lifecycle::micLevelText(micMaxRMS_));
   showDictationIssue(issue);
   if (env_.pill) env_.pill->setState(dictation::DictationState::error(issue.sentence()));
   endDictationRun(run->session);
@@ -459,11 +447,6 @@ void AppDelegate::endDictationRun(const std::string& session) {
   }
 }
 
-QCoro::Task<> AppDelegate::dictationFinished() {
-  if (dictationTask_ && !dictationTask_->task->isReady()) {
-    auto task = dictationTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::dictationFinished() { return awaitRun(dictationTask_); }
 
 }  // namespace tessary

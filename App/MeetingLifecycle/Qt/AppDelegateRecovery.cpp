@@ -161,12 +161,7 @@ QCoro::Task<> AppDelegate::runLaunchRecovery(std::vector<capture::SpoolSession> 
   }
 }
 
-QCoro::Task<> AppDelegate::launchRecoveryFinished() {
-  if (launchRecoveryTask_ && !launchRecoveryTask_->task->isReady()) {
-    auto task = launchRecoveryTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::launchRecoveryFinished() { return awaitRun(launchRecoveryTask_); }
 
 // ---- Erase handlers
 

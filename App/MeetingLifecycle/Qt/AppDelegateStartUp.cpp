@@ -173,19 +173,9 @@ QCoro::Task<> AppDelegate::runStartUpIndex() {
   co_await std::move(steps);
 }
 
-QCoro::Task<> AppDelegate::prewarmFinished() {
-  if (prewarmTask_ && !prewarmTask_->task->isReady()) {
-    auto task = prewarmTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::prewarmFinished() { return awaitRun(prewarmTask_); }
 
-QCoro::Task<> AppDelegate::startUpIndexFinished() {
-  if (startUpIndexTask_ && !startUpIndexTask_->task->isReady()) {
-    auto task = startUpIndexTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::startUpIndexFinished() { return awaitRun(startUpIndexTask_); }
 
 // ---- Quitting
 

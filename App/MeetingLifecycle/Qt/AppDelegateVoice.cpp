@@ -10,6 +10,7 @@
 #include "App/AppModel/Qt/PoolTask.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/MeetingLifecycle/Qt/QueuedEvents.h"
 #include "App/MeetingLifecycle/Qt/ClockSleep.h"
 #include "App/MeetingLifecycle/RequiredModelsGate.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
@@ -25,14 +26,6 @@ constexpr const char* kVocabularyNotApplied = "Your vocabulary couldn’t be rea
 constexpr const char* kNoQuestion = "Didn't catch a question — try again.";
 constexpr const char* kNoAnswer = "Couldn't find an answer in your memory.";
 
-QCoro::Task<> afterQueuedPieces() {
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> future = promise->future();
-  promise->start();
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [promise] { promise->finish(); }, Qt::QueuedConnection);
-  co_await future;
-}
 }  // namespace
 
 QCoro::Task<AppDelegate::Utterance> AppDelegate::listenForUtterance(UtteranceField field) {
@@ -131,7 +124,7 @@ QCoro::Task<AppDelegate::Utterance> AppDelegate::listenForUtterance(UtteranceFie
     }
   });
   co_await std::move(transcribe);
-  co_await afterQueuedPieces();
+  co_await lifecycle::afterQueuedEvents();
   if (!self) co_return heardNothing;
   watchStop->request_stop();
   spawnDetached([services] { services->stopMicrophone(); });
@@ -245,7 +238,7 @@ QCoro::Task<> AppDelegate::askRecall(std::string question) {
     return std::make_pair(answer, failure != nullptr);
   });
   const auto [answer, failed] = co_await std::move(streaming);
-  co_await afterQueuedPieces();
+  co_await lifecycle::afterQueuedEvents();
   if (!self || !isCurrentNotchSession(session) || !env_.panel) co_return;
   if (failed) {
     env_.panel->setRecallAnswer(QString::fromUtf8(kNoAnswer));
@@ -283,11 +276,6 @@ void AppDelegate::handOffRecallToChat() {
   if (env_.hidePanel) env_.hidePanel();
 }
 
-QCoro::Task<> AppDelegate::recallFinished() {
-  if (recallTask_ && !recallTask_->task->isReady()) {
-    auto task = recallTask_->task;
-    co_await *task;
-  }
-}
+QCoro::Task<> AppDelegate::recallFinished() { return awaitRun(recallTask_); }
 
 }  // namespace tessary

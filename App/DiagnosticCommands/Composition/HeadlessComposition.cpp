@@ -9,6 +9,7 @@
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/Memory/ProviderSelection.h"
 #include "Core/Log/Log.h"
+#include "Core/Text/Text.h"
 #include "Storage/MarkdownStore/MarkdownStore.h"
 #include "Core/Runtime/Task.h"
 
@@ -17,6 +18,7 @@
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
+#include "App/DiagnosticCommands/Verbs/CheckFontsVerb.h"
 #include "App/DiagnosticCommands/Verbs/CheckAutoarmVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
@@ -55,6 +57,7 @@
 #include "App/DocumentOperations/DerivedCommit.h"
 #include "App/DocumentOperations/GeneratedOutputs.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
+#include "App/DocumentOperations/ManualTitles.h"
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/DocumentOperations/TitleComposition.h"
 #include "App/Shell/Rules/LinuxPermissionSystem.h"
@@ -403,6 +406,34 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
       const auto environment = std::make_shared<live::LiveMeetingCallEnvironment>(
           [] { return live::MeetingCallCalendarScope{}; }, [] { return calendar::sharedCalendarProvider(); });
       runCheckAutoarm(environment, readings);
+    });
+  };
+  handlers.checkFonts = [services] {
+    services->onMain([&] {
+      std::optional<docops::TitleMap> overrides;
+      try {
+        overrides = docops::ManualTitles::load();
+      } catch (...) {
+        // An unreadable overrides file counts as none.
+      }
+      std::vector<std::string> titles;
+      const auto index = services->index();
+      for (const auto& id : index->allDocumentIDs()) {
+        const auto document = index->document(id);
+        if (!document) continue;
+        std::string title = document->title;
+        if (overrides) {
+          if (const auto found = overrides->find(id.rawValue()); found != overrides->end()) {
+            const auto manual = text::trimmingWhitespaceAndNewlines(found->second);
+            if (!manual.empty()) title = manual;
+          }
+        }
+        titles.push_back(title);
+      }
+      std::error_code error;
+      const auto fonts = fontconfigQueries(std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Fonts",
+                                           "Newsreader");
+      runCheckFonts(*fonts, "Newsreader", titles);
     });
   };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };

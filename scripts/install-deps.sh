@@ -24,6 +24,7 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 at-spi2-core libatspi2.0-dev libglib2.0-dev
   libx11-dev libxtst-dev libxfixes-dev libgl1-mesa-dri
   libical-dev fonts-dejavu-core fonts-dejavu-extra adwaita-icon-theme imagemagick
+  libfontconfig-dev libfreetype-dev
 )
 
 # npm fetches the display font; Debian's npm only where none is installed.

@@ -100,6 +100,41 @@ TrainingProgressCallback progressWrapper(const Gemma4LoRATrain::TrainingConfig& 
   };
 }
 
+struct RunStart {
+  bool full;
+  std::filesystem::path weightsFile;
+  AdapterConfiguration adapter;
+};
+
+// The output folder, the weights file, the adapter configuration and the profiler session.
+RunStart startRun(const Gemma4LoRATrain::TrainingConfig& config, std::size_t trainCount, std::size_t validCount,
+                  bool multimodal) {
+  std::filesystem::create_directories(config.outputDirectory);
+  const bool full = config.fineTuneType == Gemma4LoRATrain::FineTuneType::full;
+  RunStart run{full, config.outputDirectory / (full ? "model.safetensors" : kAdapterWeightsFile),
+               Gemma4LoRATrain::adapterConfiguration(config)};
+  if (config.enableProfiling) {
+    MLXProfiler::shared().enable();
+    MLXProfiler::shared().startTrainingSession(runConfiguration(config, trainCount, validCount, multimodal));
+  }
+  return run;
+}
+
+// "adapter_config.json", then the summary and the trace when profiling.
+void finishRun(const Gemma4LoRATrain::TrainingConfig& config, const RunStart& run, bool multimodal) {
+  if (!run.full) {
+    files::writeFileAtomically(config.outputDirectory / kAdapterConfigFile, json::serialize(run.adapter.toJson()));
+  }
+  if (!config.enableProfiling) return;
+  const auto session = MLXProfiler::shared().activeSession();
+  if (!session) return;
+  printSummary(MLXProfiler::shared().getTrainingSummary(), multimodal);
+  const std::filesystem::path trace = config.outputDirectory / "training_trace.json";
+  files::writeFileAtomically(trace, profiler::ChromeTraceExporter::exportSession(*session));
+  // The multimodal run writes the trace without a line.
+  if (!multimodal) std::cout << "Trace Chrome exportee: " << percentEncodedPath(trace) << std::endl;
+}
+
 }  // namespace
 
 std::string Gemma4LoRATrain::rawValue(FineTuneType type) {
@@ -134,16 +169,10 @@ std::pair<std::int64_t, std::int64_t> Gemma4LoRATrain::parameterCounts(const Tra
 void Gemma4LoRATrain::train(Gemma4TrainingContainer& container, const std::vector<std::vector<std::int32_t>>& trainData,
                             const std::vector<std::vector<std::int32_t>>& validData, const TrainingConfig& config,
                             const TrainingProgressCallback& progress) {
-  std::filesystem::create_directories(config.outputDirectory);
-  const bool full = config.fineTuneType == FineTuneType::full;
-  const std::filesystem::path weightsFile =
-      config.outputDirectory / (full ? "model.safetensors" : kAdapterWeightsFile);
-  const AdapterConfiguration adapter = adapterConfiguration(config);
-  MLXProfiler& profiler = MLXProfiler::shared();
-  if (config.enableProfiling) {
-    profiler.enable();
-    profiler.startTrainingSession(runConfiguration(config, trainData.size(), validData.size(), false));
-  }
+  const RunStart run = startRun(config, trainData.size(), validData.size(), false);
+  const bool full = run.full;
+  const std::filesystem::path& weightsFile = run.weightsFile;
+  const AdapterConfiguration& adapter = run.adapter;
 
   container.perform([&](TrainableGemma4Model& model, const Tokenizer*) {
     at::manual_seed(0);  // torch::manual_seed is this same call
@@ -171,17 +200,7 @@ void Gemma4LoRATrain::train(Gemma4TrainingContainer& container, const std::vecto
               config.stepsPerReport, config.stepsPerEval, config.saveEvery, weightsFile, full, wrapper);
   });
 
-  if (!full) {
-    files::writeFileAtomically(config.outputDirectory / kAdapterConfigFile, json::serialize(adapter.toJson()));
-  }
-  if (config.enableProfiling) {
-    if (const auto session = profiler.activeSession()) {
-      printSummary(profiler.getTrainingSummary(), false);
-      const std::filesystem::path trace = config.outputDirectory / "training_trace.json";
-      files::writeFileAtomically(trace, profiler::ChromeTraceExporter::exportSession(*session));
-      std::cout << "Trace Chrome exportee: " << percentEncodedPath(trace) << std::endl;
-    }
-  }
+  finishRun(config, run, false);
   std::cout << "Adapter sauvegarde dans " << percentEncodedPath(config.outputDirectory) << std::endl;
 }
 
@@ -189,21 +208,13 @@ void Gemma4LoRATrain::trainMultimodal(Gemma4MultimodalTrainableModel& model,
                                       const std::vector<MultimodalTokenizedSample>& trainData,
                                       const std::vector<MultimodalTokenizedSample>& validData,
                                       const TrainingConfig& config, const TrainingProgressCallback& progress) {
-  std::filesystem::create_directories(config.outputDirectory);
-  const bool full = config.fineTuneType == FineTuneType::full;
-  const std::filesystem::path weightsFile =
-      config.outputDirectory / (full ? "model.safetensors" : kAdapterWeightsFile);
-  const AdapterConfiguration adapter = adapterConfiguration(config);
-  MLXProfiler& profiler = MLXProfiler::shared();
-  if (config.enableProfiling) {
-    profiler.enable();
-    profiler.startTrainingSession(runConfiguration(config, trainData.size(), validData.size(), true));
-  }
+  const RunStart run = startRun(config, trainData.size(), validData.size(), true);
+  const bool full = run.full;
   // Every float parameter of this tree is already held in float32.
   std::cout << "Modele converti en float32 pour stabilite numerique" << std::endl;
   at::manual_seed(0);
   AdamOptimizer optimizer =
-      prepareModel(model.languageModel(), config, adapter, "Mode: Full Fine-Tuning multimodal (tous les poids)");
+      prepareModel(model.languageModel(), config, run.adapter, "Mode: Full Fine-Tuning multimodal (tous les poids)");
   std::size_t withAudio = 0;
   std::size_t withImages = 0;
   for (const MultimodalTokenizedSample& s : trainData) {
@@ -213,18 +224,9 @@ void Gemma4LoRATrain::trainMultimodal(Gemma4MultimodalTrainableModel& model,
   std::cout << "Train multimodal: " << trainData.size() << " samples (" << withAudio << " audio, " << withImages
             << " image)" << std::endl;
   trainMultimodalLoRA(model, trainData, validData, optimizer, config.iterations, config.stepsPerReport,
-                      config.stepsPerEval, config.saveEvery, weightsFile, full, progressWrapper(config, progress));
+                      config.stepsPerEval, config.saveEvery, run.weightsFile, full, progressWrapper(config, progress));
 
-  if (!full) {
-    files::writeFileAtomically(config.outputDirectory / kAdapterConfigFile, json::serialize(adapter.toJson()));
-  }
-  if (config.enableProfiling) {
-    if (const auto session = profiler.activeSession()) {
-      printSummary(profiler.getTrainingSummary(), true);
-      files::writeFileAtomically(config.outputDirectory / "training_trace.json",
-                                 profiler::ChromeTraceExporter::exportSession(*session));
-    }
-  }
+  finishRun(config, run, true);
   std::cout << "Adapter multimodal sauvegarde dans " << percentEncodedPath(config.outputDirectory) << std::endl;
 }
 

@@ -8,12 +8,6 @@
 namespace tessary::gemma4 {
 namespace {
 
-const at::Tensor& required(const TensorMap& weights, const std::string& key) {
-  const auto found = weights.find(key);
-  if (found == weights.end()) throw TessaryError::notFound("weight \"" + key + "\"");
-  return found->second;
-}
-
 // Float weights get their own float32 storage: training updates them in
 // place, and a checkpoint's tensors may be read-only file mappings.
 at::Tensor ownedFloat(const at::Tensor& t) {
@@ -21,6 +15,12 @@ at::Tensor ownedFloat(const at::Tensor& t) {
 }
 
 }  // namespace
+
+const at::Tensor& requiredWeight(const TensorMap& weights, const std::string& key) {
+  const auto found = weights.find(key);
+  if (found == weights.end()) throw TessaryError::notFound("weight \"" + key + "\"");
+  return found->second;
+}
 
 TrainableLinear::TrainableLinear(const at::Tensor& weight) {
   if (weight.dim() != 2) throw TessaryError::invalidInput("a linear weight must be 2-D");
@@ -46,10 +46,10 @@ std::optional<MXQuantizedTensor> TrainableLinear::mxQuantized() const {
 
 std::shared_ptr<TrainableLinear> TrainableLinear::load(const TensorMap& weights, const std::string& prefix,
                                                        int groupSize) {
-  const at::Tensor& weight = required(weights, prefix + ".weight");
+  const at::Tensor& weight = requiredWeight(weights, prefix + ".weight");
   if (weights.count(prefix + ".scales")) {
     return std::make_shared<TrainableLinear>(QuantizedTensor::fromParts(
-        weight, required(weights, prefix + ".scales"), required(weights, prefix + ".biases"), groupSize));
+        weight, requiredWeight(weights, prefix + ".scales"), requiredWeight(weights, prefix + ".biases"), groupSize));
   }
   return std::make_shared<TrainableLinear>(weight);
 }
@@ -90,10 +90,10 @@ at::Tensor TrainableLinear::forward(const at::Tensor& x) const {
 
 std::shared_ptr<TrainableEmbedding> TrainableEmbedding::load(const TensorMap& weights, const std::string& prefix,
                                                              int groupSize) {
-  const at::Tensor& weight = required(weights, prefix + ".weight");
+  const at::Tensor& weight = requiredWeight(weights, prefix + ".weight");
   if (weights.count(prefix + ".scales")) {
     return std::make_shared<TrainableEmbedding>(QuantizedTensor::fromParts(
-        weight, required(weights, prefix + ".scales"), required(weights, prefix + ".biases"), groupSize));
+        weight, requiredWeight(weights, prefix + ".scales"), requiredWeight(weights, prefix + ".biases"), groupSize));
   }
   return std::make_shared<TrainableEmbedding>(weight);
 }

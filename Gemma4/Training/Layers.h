@@ -18,6 +18,9 @@
 
 namespace tessary::gemma4 {
 
+// weights[key]; throws TessaryError::notFound naming the key.
+const at::Tensor& requiredWeight(const TensorMap& weights, const std::string& key);
+
 // What an owner calls: a plain, quantised or adapted linear map.
 class LinearModule : public TrainableModule {
  public:

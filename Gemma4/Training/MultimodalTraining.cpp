@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
-#include <random>
 
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/Multimodal/Gemma4MultimodalLLMModel.h"
@@ -19,27 +17,12 @@
 namespace tessary::gemma4 {
 
 MultimodalBatchIterator::MultimodalBatchIterator(const std::vector<MultimodalTokenizedSample>& samples, bool train)
-    : samples_(samples), train_(train), permutation_(samples.size()) {
-  std::iota(permutation_.begin(), permutation_.end(), 0);
-  if (train_) shuffle();
-}
-
-void MultimodalBatchIterator::shuffle() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::shuffle(permutation_.begin(), permutation_.end(), generator);
-}
+    : samples_(samples), order_(samples.size(), train) {}
 
 std::optional<MultimodalBatchIterator::Batch> MultimodalBatchIterator::next() {
-  if (samples_.empty()) {
-    if (train_) throw TessaryError::invalidInput("training needs at least one sample");
-    return std::nullopt;
-  }
-  if (permIndex_ >= permutation_.size()) {
-    if (!train_) return std::nullopt;
-    shuffle();
-    permIndex_ = 0;
-  }
-  const MultimodalTokenizedSample& sample = samples_[permutation_[permIndex_++]];
+  const std::optional<std::size_t> position = order_.next();
+  if (!position) return std::nullopt;
+  const MultimodalTokenizedSample& sample = samples_[*position];
   const auto length = static_cast<std::int64_t>(sample.tokens.size());
   Batch batch;
   batch.tokens = at::from_blob(const_cast<std::int32_t*>(sample.tokens.data()), {1, length}, at::kInt).clone();

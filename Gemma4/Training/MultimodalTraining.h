@@ -36,11 +36,8 @@ class MultimodalBatchIterator {
   std::optional<Batch> next();
 
  private:
-  void shuffle();
   const std::vector<MultimodalTokenizedSample>& samples_;
-  bool train_;
-  std::vector<std::size_t> permutation_;
-  std::size_t permIndex_ = 0;
+  PassOrder order_;
 };
 
 // The trainable language model with the runtime model's towers.

@@ -13,14 +13,8 @@
 namespace tessary::gemma4 {
 namespace {
 
-const at::Tensor& required(const TensorMap& weights, const std::string& key) {
-  const auto found = weights.find(key);
-  if (found == weights.end()) throw TessaryError::notFound("weight \"" + key + "\"");
-  return found->second;
-}
-
 std::shared_ptr<TrainableRMSNorm> loadNorm(const TensorMap& weights, const std::string& prefix, float eps) {
-  return std::make_shared<TrainableRMSNorm>(required(weights, prefix + ".weight"), eps);
+  return std::make_shared<TrainableRMSNorm>(requiredWeight(weights, prefix + ".weight"), eps);
 }
 
 template <class T>
@@ -162,7 +156,7 @@ class TrainableDecoderLayer final : public ModuleWithChildren {
       registerChild("per_layer_projection", TrainableLinear::load(weights, prefix + ".per_layer_projection", groupSize));
       registerChild("post_per_layer_input_norm", loadNorm(weights, prefix + ".post_per_layer_input_norm", eps));
     }
-    registerParameter("layer_scalar", required(weights, prefix + ".layer_scalar").to(at::kFloat).clone(), true);
+    registerParameter("layer_scalar", requiredWeight(weights, prefix + ".layer_scalar").to(at::kFloat).clone(), true);
   }
 
   std::string kind() const override { return "Gemma4DecoderLayer"; }

@@ -13,40 +13,59 @@
 
 namespace tessary::gemma4 {
 
-TrainingBatchIterator::TrainingBatchIterator(std::vector<TokenizedSample> samples, std::int64_t batchSize, bool train)
-    : samples_(std::move(samples)), train_(train) {
-  if (batchSize < 1) throw TessaryError::invalidInput("the batch size must be at least 1");
-  std::vector<std::int64_t> order(samples_.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-    return samples_[static_cast<std::size_t>(a)].tokens.size() < samples_[static_cast<std::size_t>(b)].tokens.size();
-  });
-  for (std::size_t first = 0; first < order.size(); first += static_cast<std::size_t>(batchSize)) {
-    const std::size_t last = std::min(order.size(), first + static_cast<std::size_t>(batchSize));
-    batchIndices_.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(first),
-                               order.begin() + static_cast<std::ptrdiff_t>(last));
-  }
-  permutation_.resize(batchIndices_.size());
+PassOrder::PassOrder(std::size_t count, bool train) : train_(train), permutation_(count) {
   std::iota(permutation_.begin(), permutation_.end(), 0);
   if (train_) shuffle();
 }
 
-void TrainingBatchIterator::shuffle() {
+void PassOrder::shuffle() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   std::shuffle(permutation_.begin(), permutation_.end(), generator);
 }
 
-std::optional<TrainingBatchIterator::Batch> TrainingBatchIterator::next() {
-  if (batchIndices_.empty()) {
+std::optional<std::size_t> PassOrder::next() {
+  if (permutation_.empty()) {
     if (train_) throw TessaryError::invalidInput("training needs at least one sample");
     return std::nullopt;
   }
-  if (permIndex_ >= permutation_.size()) {
+  if (index_ >= permutation_.size()) {
     if (!train_) return std::nullopt;
     shuffle();
-    permIndex_ = 0;
+    index_ = 0;
   }
-  const auto& members = batchIndices_[static_cast<std::size_t>(permutation_[permIndex_++])];
+  return permutation_[index_++];
+}
+
+namespace {
+
+std::vector<std::vector<std::int64_t>> lengthSortedBatches(const std::vector<TokenizedSample>& samples,
+                                                           std::int64_t batchSize) {
+  if (batchSize < 1) throw TessaryError::invalidInput("the batch size must be at least 1");
+  std::vector<std::int64_t> order(samples.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+    return samples[static_cast<std::size_t>(a)].tokens.size() < samples[static_cast<std::size_t>(b)].tokens.size();
+  });
+  std::vector<std::vector<std::int64_t>> batches;
+  for (std::size_t first = 0; first < order.size(); first += static_cast<std::size_t>(batchSize)) {
+    const std::size_t last = std::min(order.size(), first + static_cast<std::size_t>(batchSize));
+    batches.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(first),
+                         order.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  return batches;
+}
+
+}  // namespace
+
+TrainingBatchIterator::TrainingBatchIterator(std::vector<TokenizedSample> samples, std::int64_t batchSize, bool train)
+    : samples_(std::move(samples)),
+      batchIndices_(lengthSortedBatches(samples_, batchSize)),
+      order_(batchIndices_.size(), train) {}
+
+std::optional<TrainingBatchIterator::Batch> TrainingBatchIterator::next() {
+  const std::optional<std::size_t> position = order_.next();
+  if (!position) return std::nullopt;
+  const auto& members = batchIndices_[*position];
   std::int64_t longest = 0;
   for (std::int64_t index : members) {
     longest = std::max<std::int64_t>(longest, static_cast<std::int64_t>(samples_[static_cast<std::size_t>(index)].tokens.size()));

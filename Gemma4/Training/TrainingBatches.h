@@ -20,6 +20,22 @@ struct TokenizedSample {
   std::int32_t promptOffset = 0;
 };
 
+// Positions 0..count-1 pass after pass: in training mode each pass is a
+// fresh shuffle (a generator seeded from std::random_device) and passes
+// never end; otherwise one pass in order.
+class PassOrder {
+ public:
+  PassOrder(std::size_t count, bool train);
+  // Throws TessaryError::invalidInput in training mode with nothing to visit.
+  std::optional<std::size_t> next();
+
+ private:
+  void shuffle();
+  bool train_;
+  std::vector<std::size_t> permutation_;
+  std::size_t index_ = 0;
+};
+
 class TrainingBatchIterator {
  public:
   struct Batch {
@@ -39,13 +55,9 @@ class TrainingBatchIterator {
   const std::vector<std::vector<std::int64_t>>& batchIndices() const { return batchIndices_; }
 
  private:
-  void shuffle();
-
   std::vector<TokenizedSample> samples_;
-  bool train_;
   std::vector<std::vector<std::int64_t>> batchIndices_;
-  std::vector<std::int64_t> permutation_;
-  std::size_t permIndex_ = 0;
+  PassOrder order_;
 };
 
 struct MaskedLoss {

@@ -27,6 +27,18 @@ void Gemma4LoRAInference::fuseAdapter(TrainableGemma4Model& model, const std::fi
   fuseAdapters(model);
 }
 
+TensorMap Gemma4LoRAInference::fusedWeights(const Gemma4TextConfig& config, const TensorMap& weights, int groupSize,
+                                            const std::filesystem::path& folder) {
+  const AdapterFolder adapter = AdapterFolder::read(folder);
+  const auto model = TrainableGemma4Model::load(config, weights, groupSize);
+  convertToAdapters(*model, adapter.configuration);
+  loadTrainableWeights(*model, adapter.weights);
+  fuseAdapters(*model);
+  TensorMap fused;
+  for (const auto& [path, tensor] : model->namedParameters()) fused.emplace(path, tensor.detach());
+  return fused;
+}
+
 void Gemma4LoRAInference::unloadAdapter(TrainableGemma4Model& model, const std::filesystem::path& folder) {
   const AdapterFolder adapter = AdapterFolder::read(folder);
   const std::vector<std::string> layers = model.loraLayerPaths();

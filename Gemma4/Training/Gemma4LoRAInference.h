@@ -34,6 +34,12 @@ struct Gemma4LoRAInference {
   static void fuseAdapter(TrainableGemma4Model& model, const std::filesystem::path& folder);
   // Restores the wrapped layers of the folder's last "num_layers" layers.
   static void unloadAdapter(TrainableGemma4Model& model, const std::filesystem::path& folder);
+
+  // A sanitised weight table with the adapter fused in, keyed as the
+  // checkpoint, for a runtime model's loadWeights: how the inference
+  // runtime, which holds no adapter layers, takes a trained adapter.
+  static TensorMap fusedWeights(const Gemma4TextConfig& config, const TensorMap& weights, int groupSize,
+                                const std::filesystem::path& folder);
 };
 
 }  // namespace tessary::gemma4

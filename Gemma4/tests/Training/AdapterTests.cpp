@@ -9,6 +9,8 @@
 
 #include "Core/Base/TessaryError.h"
 #include "Core/Json/JsonText.h"
+#include "Gemma4/Text/Gemma4TextModel.h"
+#include "Gemma4/Text/WeightReader.h"
 #include "Gemma4/Training/AdamOptimizer.h"
 #include "Gemma4/Training/AdapterLayers.h"
 #include "Gemma4/Training/Adapters.h"
@@ -145,6 +147,16 @@ TEST_P(Adapters, TrainedFolderLoadsFusesAndUnloads) {
               0.5 * base.sub(trained).abs().mean().item<double>());
   } else {
     EXPECT_TRUE(at::allclose(logits(*fused), trained, 1e-4, 1e-4));
+  }
+
+  // The inference runtime takes the adapter as a fused weight table.
+  {
+    const TensorMap table = Gemma4LoRAInference::fusedWeights(config_, weights_, kGroupSize, folder_);
+    const Gemma4LanguageModel runtime(config_, WeightReader(table, kGroupSize).child("language_model"));
+    TextForwardInputs in;
+    in.inputs = tinyTokens();
+    at::NoGradGuard noGrad;
+    EXPECT_TRUE(at::allclose(runtime(in), logits(*fused), 1e-4, 1e-4));
   }
 
   Gemma4LoRAInference::unloadAdapter(*loaded, folder_);

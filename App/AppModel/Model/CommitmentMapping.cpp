@@ -36,7 +36,10 @@ std::vector<Vault::Commitment> mapCommitments(const indexdb::ReviewRead& read, c
     if (!c) continue;
     const Party by = partyOf(c->owedBy, inputs.userAliases), to = partyOf(c->owedTo, inputs.userAliases);
     Vault::Commitment row;
-    if (by != Party::third && to == Party::third) {
+    if (by == Party::nobody && to == Party::user) {
+      // Nobody named owes the user: it is owed to the user, by no one known.
+      row.direction = Vault::Direction::owed;
+    } else if (by != Party::third && to == Party::third) {
       row.direction = Vault::Direction::owe;
       row.person = *c->owedTo;
     } else if (by != Party::third) {

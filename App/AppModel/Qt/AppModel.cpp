@@ -77,8 +77,8 @@ AppModel::AppModel(AppModelEnvironment environment, lifecycle::AppRoutes& routes
   }
 
   // 6. People stores.
-  personStores_ = app::loadPersonStores(env_.supportDirectory);
-  problems_[Problem::peopleStore] = personStores_.problem;
+  peopleStores_.stores = app::loadPersonStores(env_.supportDirectory);
+  problems_[Problem::peopleStore] = peopleStores_.stores.problem;
 
   // 7-8. Calendar settings and authorization.
   if (env_.seams.loadCalendarSettings && env_.seams.loadCalendarSettings())
@@ -125,12 +125,9 @@ void AppModel::readCalendarSideStores() {
   if (env_.seams.loadSpeakerCounts) speakerCounts_ = env_.seams.loadSpeakerCounts();
 
   // Accepted action items.
-  try {
-    acceptedActions_ = readStringDictionarySidecar("accepted action items", support / sidecar::kAcceptedActions)
-                           .value_or(StringDictionary{});
-  } catch (const SidecarError&) {
-    acceptedActions_.clear();
-    acceptedActionsUnreadable_ = true;
+  if (!acceptance_) acceptance_ = std::make_shared<AcceptanceRecord>(support);
+  acceptance_->load();
+  if (acceptance_->unreadable()) {
     problems_[Problem::acceptedActions] =
         "Your accepted action items couldn’t be read, so accepting is paused until they can. Nothing was changed.";
   }
@@ -308,6 +305,11 @@ void AppModel::editMeetings(const std::function<void(std::vector<Vault::Meeting>
   if (editList(meetings_, edit)) Q_EMIT meetingsChanged();
 }
 
+void AppModel::editCommitments(const std::function<void(std::vector<Vault::Commitment>&)>& edit) {
+  requireMainThread();
+  if (editList(commitments_, edit)) Q_EMIT commitmentsChanged();
+}
+
 void AppModel::setPeople(std::vector<Vault::Person> people) {
   requireMainThread();
   if (assignIfChanged(people_, std::move(people))) Q_EMIT peopleChanged();
@@ -473,8 +475,8 @@ void AppModel::forgetRecording(const std::string& documentID) {
 
 void AppModel::loadPersonStores() {
   requireMainThread();
-  personStores_ = app::loadPersonStores(env_.supportDirectory);
-  setProblem(Problem::peopleStore, personStores_.problem);
+  peopleStores_.stores = app::loadPersonStores(env_.supportDirectory);
+  setProblem(Problem::peopleStore, peopleStores_.stores.problem);
 }
 
 // --- library reads -----------------------------------------------------------------
@@ -589,7 +591,7 @@ QCoro::Task<> AppModel::loadRecordings(Library library) {
   const auto index = env_.index;
   const auto rows = env_.rows;
   std::set<std::string> accepted;
-  for (const auto& [key, value] : acceptedActions_) accepted.insert(key);
+  for (const auto& [key, value] : acceptance_->entries()) accepted.insert(key);
 
   std::optional<std::string> failure;
   std::vector<DocumentID> ids;

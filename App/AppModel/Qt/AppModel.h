@@ -27,6 +27,8 @@
 #include "App/AppModel/Model/SideStores.h"
 #include "App/AppModel/Model/Vault.h"
 #include "App/AppModel/Qt/AppModelEnvironment.h"
+#include "App/People/Model/AcceptanceRecord.h"
+#include "App/People/Model/SideStoreCarryOver.h"
 #include "Modes/Vocabulary/Vocabulary.h"
 #include "Core/Domain/UUIDText.h"
 #include "App/DocumentOperations/OutputEdits.h"
@@ -116,6 +118,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void editDictations(const std::function<void(std::vector<Vault::Dictation>&)>& edit);
   void editMeetings(const std::function<void(std::vector<Vault::Meeting>&)>& edit);
   const std::vector<Vault::Commitment>& commitments() const { return commitments_; }
+  void editCommitments(const std::function<void(std::vector<Vault::Commitment>&)>& edit);
   // Reads the graph (merging duplicates first) and publishes the rows; of
   // overlapping loads only the newest publishes or sets the problem line.
   QCoro::Task<> loadCommitments();
@@ -127,6 +130,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void rebuildEvents();
   // The provider's events of the last calendar read; rebuilds the list.
   void setBaseEvents(std::vector<Vault::Event> events);
+  const std::vector<Vault::Event>& baseEvents() const { return baseEvents_; }
+  // The first event with this id, changed in place.
+  void editEvent(const std::string& id, const std::function<void(Vault::Event&)>& edit);
   // Row id -> storage key of each provider event of the last rebuild.
   const std::map<std::string, std::string>& eventKeySeeds() const { return eventKeySeeds_; }
   // Storage key -> the title the provider gave; only grows.
@@ -134,6 +140,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   // The vocabulary rules handed to transcription and formatting.
   VocabularySnapshot vocabularySnapshot() const;
   void setPeople(std::vector<Vault::Person> people);
+  // The published people patched in place; `peopleEdited` tells the views.
+  std::vector<Vault::Person>& editablePeople() { return people_; }
+  void peopleEdited() { Q_EMIT peopleChanged(); }
   const std::vector<Vault::VocabEntry>& vocab() const { return vocab_; }
   const std::vector<Vault::SummaryTemplate>& templates() const { return templates_; }
   LibraryReadState libraryRead(Library library) const { return libraryReads_.state(library); }
@@ -168,14 +177,29 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void setTitleOverrides(StringDictionary titles);
   // Drops a deleted recording from the manual titles and speaker pins held here.
   void forgetRecording(const std::string& documentID);
-  const StringDictionary& acceptedActions() const { return acceptedActions_; }
-  bool acceptedActionsUnreadable() const { return acceptedActionsUnreadable_; }
+  const StringDictionary& acceptedActions() const { return acceptance_->entries(); }
+  bool acceptedActionsUnreadable() const { return acceptance_->unreadable(); }
+  // The one acceptance record; the commitments area writes through it.
+  const std::shared_ptr<AcceptanceRecord>& acceptanceRecord() const { return acceptance_; }
   const StringDictionary& eventNotes() const { return eventNotes_; }
   bool eventNotesUnreadable() const { return eventNotesUnreadable_; }
   const std::vector<StringDictionary>& userEventStore() const { return userEventStore_; }
   bool userEventsUnreadable() const { return userEventsUnreadable_; }
+  // The calendar area's write-back of the stores it changed.
+  struct CalendarStores {
+    std::vector<StringDictionary> userEventStore;
+    bool userEventsUnreadable = false;
+    StringDictionary eventNotes;
+    bool eventNotesUnreadable = false;
+    StringDictionary titleOverrides;
+    bool titleOverridesUnreadable = false;
+  };
+  void setCalendarStores(CalendarStores stores);
   const std::map<std::string, std::int64_t>& speakerCounts() const { return speakerCounts_; }
-  const PersonStores& personStores() const { return personStores_; }
+  const PersonStores& personStores() const { return peopleStores_.stores; }
+  // The people stores with the brief problems, changed in place by the people area.
+  PeopleStores& editablePeopleStores() { return peopleStores_; }
+  void personSummariesEdited() { Q_EMIT personSummariesChanged(); }
   // The stored relationship summaries, by person key.
   std::optional<std::string> summaryText(const std::string& key) const;
   bool summaryIsAuthored(const std::string& key) const;
@@ -191,7 +215,7 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   void finishPersonSummary(const std::string& key, const std::string& request);
   const std::map<std::string, std::string>& summaryRequests() const { return summaryRequests_; }
   const std::set<std::string>& summarizingPeople() const { return summarizingPeople_; }
-  const std::map<std::string, std::string>& summaryProblem() const { return summaryProblem_; }
+  const std::map<std::string, std::string>& summaryProblem() const { return peopleStores_.summaryProblem; }
   void setSummaryProblem(const std::string& key, std::optional<std::string> text);
   void setPersonSummaryRecords(SummaryRecords records);
   // Person key -> the fingerprint of the inputs of its last generated brief.
@@ -369,9 +393,8 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   StringDictionary titleOverrides_;
   bool titleOverridesUnreadable_ = false;
   std::map<std::string, std::int64_t> speakerCounts_;
-  StringDictionary acceptedActions_;
-  bool acceptedActionsUnreadable_ = false;
-  PersonStores personStores_;
+  std::shared_ptr<AcceptanceRecord> acceptance_;
+  PeopleStores peopleStores_;
   StringDictionary eventNotes_;
   bool eventNotesUnreadable_ = false;
   std::vector<StringDictionary> userEventStore_;
@@ -381,7 +404,6 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   std::map<std::string, std::string> eventKeySeeds_, originalProviderTitle_;
   std::map<std::string, std::string> summaryRequests_;
   std::set<std::string> summarizingPeople_;
-  std::map<std::string, std::string> summaryProblem_;
   std::map<std::string, std::string> personSummaryFingerprints_;
 
   bool calendarEventsAuthoritative_ = false;

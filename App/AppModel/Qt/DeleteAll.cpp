@@ -213,7 +213,9 @@ QCoro::Task<std::optional<std::string>> AppModel::eraseLibrary() {
   if (erase(support / "calendar_events.json", "calendar events")) userEventStore_.clear();
   if (erase(support / "title_overrides.json", "renamed titles")) titleOverrides_.clear();
   if (erase(support / "speaker_counts.json", "speaker counts")) speakerCounts_.clear();
-  if (erase(support / "accepted_actions.json", "accepted action items")) acceptedActions_.clear();
+  const bool acceptedGone = erase(support / "accepted_actions.json", "accepted action items") &&
+                            erase(support / kAcceptedActionsCreatedFile, "accepted action items");
+  if (acceptedGone) acceptance_->load();
   erase(support / "review_digest.json", "daily brief");
   erase(support / "review_seen.txt", "review state");
   Q_EMIT calendarSideStoresChanged();

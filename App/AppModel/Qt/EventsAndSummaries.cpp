@@ -1,5 +1,7 @@
 // The model's event list, the readers of the stored relationship summaries
 // with their request tokens, and the vocabulary it hands to transcription.
+#include <algorithm>
+
 #include "App/AppModel/Model/EventList.h"
 #include "App/AppModel/Model/RelativeDayLabel.h"
 #include "App/AppModel/Qt/AppModel.h"
@@ -23,6 +25,26 @@ void AppModel::setBaseEvents(std::vector<Vault::Event> events) {
   rebuildEvents();
 }
 
+void AppModel::editEvent(const std::string& id, const std::function<void(Vault::Event&)>& edit) {
+  requireMainThread();
+  const auto found = std::find_if(events_.begin(), events_.end(), [&](const Vault::Event& e) { return e.id == id; });
+  if (found == events_.end()) return;
+  Vault::Event changed = *found;
+  edit(changed);
+  if (assignIfChanged(*found, std::move(changed))) Q_EMIT eventsChanged();
+}
+
+void AppModel::setCalendarStores(CalendarStores stores) {
+  requireMainThread();
+  userEventStore_ = std::move(stores.userEventStore);
+  userEventsUnreadable_ = stores.userEventsUnreadable;
+  eventNotes_ = std::move(stores.eventNotes);
+  eventNotesUnreadable_ = stores.eventNotesUnreadable;
+  titleOverrides_ = std::move(stores.titleOverrides);
+  titleOverridesUnreadable_ = stores.titleOverridesUnreadable;
+  Q_EMIT calendarSideStoresChanged();
+}
+
 VocabularySnapshot AppModel::vocabularySnapshot() const {
   if (vocabUnreadable_) return VocabularySnapshot::unavailable();
   std::vector<VocabularyRule> rules;
@@ -41,23 +63,23 @@ const SummaryRecord* recordOf(const PersonStores& stores, const std::string& key
 }  // namespace
 
 std::optional<std::string> AppModel::summaryText(const std::string& key) const {
-  const SummaryRecord* record = recordOf(personStores_, key);
+  const SummaryRecord* record = recordOf(peopleStores_.stores, key);
   if (!record || record->origin == SummaryRecord::Origin::cleared || record->text.empty()) return std::nullopt;
   return record->text;
 }
 
 bool AppModel::summaryIsAuthored(const std::string& key) const {
-  const SummaryRecord* record = recordOf(personStores_, key);
+  const SummaryRecord* record = recordOf(peopleStores_.stores, key);
   return record && record->origin == SummaryRecord::Origin::authored;
 }
 
 bool AppModel::summaryIsCleared(const std::string& key) const {
-  const SummaryRecord* record = recordOf(personStores_, key);
+  const SummaryRecord* record = recordOf(peopleStores_.stores, key);
   return record && record->origin == SummaryRecord::Origin::cleared;
 }
 
 std::optional<std::string> AppModel::summaryFingerprint(const std::string& key) const {
-  const SummaryRecord* record = recordOf(personStores_, key);
+  const SummaryRecord* record = recordOf(peopleStores_.stores, key);
   return record ? record->fingerprint : std::nullopt;
 }
 
@@ -70,7 +92,7 @@ std::string AppModel::beginPersonSummary(const std::string& key) {
   requireMainThread();
   const std::string request = renewSummaryRequest(key);
   summarizingPeople_.insert(key);
-  summaryProblem_.erase(key);
+  peopleStores_.summaryProblem.erase(key);
   Q_EMIT personSummariesChanged();
   return request;
 }
@@ -89,22 +111,22 @@ void AppModel::finishPersonSummary(const std::string& key, const std::string& re
 
 void AppModel::setSummaryProblem(const std::string& key, std::optional<std::string> text) {
   requireMainThread();
-  const auto found = summaryProblem_.find(key);
+  const auto found = peopleStores_.summaryProblem.find(key);
   if (!text) {
-    if (found == summaryProblem_.end()) return;
-    summaryProblem_.erase(found);
-  } else if (found != summaryProblem_.end() && textEqual(found->second, *text)) {
+    if (found == peopleStores_.summaryProblem.end()) return;
+    peopleStores_.summaryProblem.erase(found);
+  } else if (found != peopleStores_.summaryProblem.end() && textEqual(found->second, *text)) {
     return;
   } else {
-    summaryProblem_[key] = std::move(*text);
+    peopleStores_.summaryProblem[key] = std::move(*text);
   }
   Q_EMIT personSummariesChanged();
 }
 
 void AppModel::setPersonSummaryRecords(SummaryRecords records) {
   requireMainThread();
-  if (personStores_.summaries == records) return;
-  personStores_.summaries = std::move(records);
+  if (peopleStores_.stores.summaries == records) return;
+  peopleStores_.stores.summaries = std::move(records);
   Q_EMIT personSummariesChanged();
 }
 
@@ -115,7 +137,7 @@ void AppModel::setPersonSummaryFingerprints(std::map<std::string, std::string> f
 
 void AppModel::savePersonSummaries() const {
   writeSidecar("relationship summaries", env_.supportDirectory / sidecar::kPersonSummaries,
-               encodeSummaryRecords(personStores_.summaries), personStores_.summariesUnreadable);
+               encodeSummaryRecords(peopleStores_.stores.summaries), peopleStores_.stores.summariesUnreadable);
 }
 
 }  // namespace tessary::app

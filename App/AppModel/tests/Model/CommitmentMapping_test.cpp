@@ -33,6 +33,9 @@ TEST(CommitmentMapping, SidesAndPersons) {
       {"Grace", "me", true, Vault::Direction::owed, "Grace"},
       {"   ", " Grace ", true, Vault::Direction::owe, " Grace "},
       {std::nullopt, std::nullopt, true, Vault::Direction::owe, ""},
+      {std::nullopt, "Ada", true, Vault::Direction::owed, ""},
+      {" ", "me", true, Vault::Direction::owed, ""},
+      {"me", "Ada", true, Vault::Direction::owe, ""},
       {"Grace", "Alan", false, Vault::Direction::owe, ""},
   };
   for (const auto& c : cases) {

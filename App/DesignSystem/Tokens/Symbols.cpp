@@ -6,7 +6,7 @@
 namespace tessary::design {
 
 std::string_view symbolFile(std::string_view symbolName) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 35> kFiles = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 41> kFiles = {{
       {"mic", "devices/audio-input-microphone-symbolic.svg"},
       {"mic.fill", "devices/audio-input-microphone-symbolic.svg"},
       {"person.2", "legacy/system-users-symbolic.svg"},
@@ -42,6 +42,12 @@ std::string_view symbolFile(std::string_view symbolName) {
       {"phone", "actions/call-start-symbolic.svg"},
       {"sparkle", "status/starred-symbolic.svg"},
       {"pencil", "actions/document-edit-symbolic.svg"},
+      {"arrow.right", "actions/go-next-symbolic.svg"},
+      {"keyboard", "devices/input-keyboard-symbolic.svg"},
+      {"hand.tap", "devices/input-touchpad-symbolic.svg"},
+      {"rectangle.inset.filled", "devices/video-single-display-symbolic.svg"},
+      {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
+      {"checkmark", "actions/object-select-symbolic.svg"},
   }};
   for (const auto& [name, file] : kFiles) {
     if (name == symbolName) return file;

@@ -17,7 +17,9 @@ TEST(Symbols, EverySymbolTheViewsDrawNamesAnInstalledIcon) {
         "magnifyingglass", "stop.fill", "hourglass", "lock", "lock.fill", "person.crop.circle", "xmark",
         "chevron.down", "chevron.up", "wand.and.stars", "brain", "dot.radiowaves.left.and.right",
         "exclamationmark.triangle", "checkmark.circle.fill", "text.insert", "doc.on.clipboard", "doc.on.doc",
-        "arrow.uturn.backward", "arrow.turn.down.right", "waveform.badge.mic", "phone"}) {
+        "arrow.uturn.backward", "arrow.turn.down.right", "waveform.badge.mic", "phone", "pencil",
+        "arrow.right", "keyboard", "hand.tap", "rectangle.inset.filled", "exclamationmark.triangle.fill",
+        "checkmark"}) {
     SCOPED_TRACE(std::string(name));
     const std::string_view file = symbolFile(name);
     ASSERT_FALSE(file.empty());

@@ -164,8 +164,11 @@ struct AppDelegateEnvironment {
   std::function<void()> activateApplication;
   // Runs a change of the panel's session after any earlier one; at once when absent.
   std::function<void(std::function<void()>)> rewriteTransition;
-  // Answers an in-meeting action for the running meeting's document.
+  // The in-meeting quick actions and questions for the running meeting's document.
   std::function<std::string(const std::string& action, const std::string& documentID)> ambientAction;
+  std::function<std::string(const std::string& question, const std::string& documentID)> answerMeetingQuestion;
+  // The front application's name, for an offer without one.
+  std::function<std::optional<std::string>()> frontApplicationName;
   std::shared_ptr<lifecycle::MeetingRecoveryService> recovery;
   docops::VaultWriters* writers = nullptr;      // the shared registry when absent
   StartUpServices startUp;
@@ -255,6 +258,11 @@ class AppDelegate : public QObject {
   void applicationWillTerminate();
   // A reminder notification's action; "routeKey" is read from its user info.
   void notificationActionInvoked(const std::string& action, const std::map<std::string, std::string>& userInfo);
+  // The offer to record a detected call, and its two answers.
+  void showMeetingOffer(const std::optional<std::string>& appName);
+  void startScribeFromOffer();
+  void dismissOffer();
+
   // A call that call detection reported.
   void handleDetectedCall(const std::string& displayName, lifecycle::CallBasis basis);
   // The demonstration switches among the arguments (the meeting, offer and panel ones).
@@ -377,6 +385,7 @@ class AppDelegate : public QObject {
   QCoro::Task<> settleWholeVault(std::function<void(shell::Settlement)> done);
   QCoro::Task<> runDemoMeeting(double seconds, bool ambient);
   QCoro::Task<> runDemoOffer();
+  QCoro::Task<> runOfferDismiss(std::stop_token stop);
   void demoLine(const std::string& line);
   QCoro::Task<> runDictateTicker(std::chrono::nanoseconds startedAt, std::stop_token stop);
   QCoro::Task<> runCaptureWatch(std::stop_token stop);
@@ -424,6 +433,7 @@ class AppDelegate : public QObject {
   std::optional<Run> prewarmTask_;
   std::optional<Run> startUpIndexTask_;
   std::optional<Run> demoTask_;
+  std::optional<Run> offerDismiss_;
   std::vector<std::function<void()>> deferredLaunchWork_;
   bool modelReady_ = false;
   Date launchedAt_ = Date::fromReferenceSeconds(0);

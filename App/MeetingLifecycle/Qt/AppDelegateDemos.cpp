@@ -19,8 +19,8 @@ void AppDelegate::handleDetectedCall(const std::string& displayName, lifecycle::
       (void)startMeeting();  // the start shows its own refusals
       return;
     case lifecycle::CallDecision::offer:
-      if (env_.startUp.showMeetingOffer) env_.startUp.showMeetingOffer(displayName);
-      return;
+      if (env_.startUp.showMeetingOffer) return env_.startUp.showMeetingOffer(displayName);
+      return showMeetingOffer(displayName);
   }
 }
 
@@ -117,7 +117,62 @@ QCoro::Task<> AppDelegate::runDemoOffer() {
   QPointer<AppDelegate> self(this);
   auto pause = lifecycle::sleepOnClock(env_.clock, ClockKind::continuous, std::chrono::seconds(2), {});
   co_await std::move(pause);
-  if (self && env_.startUp.showMeetingOffer) env_.startUp.showMeetingOffer(std::nullopt);
+  if (!self) co_return;
+  if (env_.startUp.showMeetingOffer) co_return env_.startUp.showMeetingOffer(std::nullopt);
+  showMeetingOffer(std::nullopt);
+}
+
+void AppDelegate::showMeetingOffer(const std::optional<std::string>& appName) {
+  renewNotchSession();
+  std::optional<std::string> title = appName;
+  if (!title && env_.frontApplicationName) title = env_.frontApplicationName();
+  if (env_.panel) {
+    env_.panel->setMode(RedesignPanel::Mode::ambient);
+    env_.panel->setOffering(true);
+    env_.panel->setMeetingTitle(QString::fromStdString(title.value_or("Meeting") + " call"));
+    QPointer<AppDelegate> self(this);
+    env_.panel->onStartScribe = [self] {
+      if (self) self->startScribeFromOffer();
+    };
+    env_.panel->onDismissOffer = [self] {
+      if (self) self->dismissOffer();
+    };
+  }
+  if (env_.showPanel) env_.showPanel();
+  if (offerDismiss_) offerDismiss_->cancel();
+  Run run;
+  run.task = std::make_shared<QCoro::Task<>>(runOfferDismiss(run.stop->get_token()));
+  offerDismiss_ = std::move(run);
+}
+
+QCoro::Task<> AppDelegate::runOfferDismiss(std::stop_token stop) {
+  QPointer<AppDelegate> self(this);
+  auto wait = lifecycle::sleepOnClock(env_.clock, ClockKind::continuous, std::chrono::seconds(20), stop);
+  if (!co_await std::move(wait) || !self) co_return;
+  if (env_.panel && env_.panel->offering()) dismissOffer();
+}
+
+void AppDelegate::startScribeFromOffer() {
+  if (offerDismiss_) offerDismiss_->cancel();
+  (void)startMeeting();
+  if (isMeetingBusy()) {
+    if (env_.panel) env_.panel->setOffering(false);
+    return;
+  }
+  const auto reason = combinedBusyReason();
+  if (!reason) return dismissOffer();
+  if (!env_.panel) return;
+  env_.panel->setOffering(false);
+  env_.panel->setMode(RedesignPanel::Mode::dictate);
+  env_.panel->setPhase(DictatePhase::unavailable);
+  env_.panel->setNote(QString::fromStdString(*reason));
+}
+
+void AppDelegate::dismissOffer() {
+  if (offerDismiss_) offerDismiss_->cancel();
+  offerDismiss_.reset();
+  if (env_.panel) env_.panel->setOffering(false);
+  if (!isMeetingActive() && env_.hidePanel) env_.hidePanel();
 }
 
 QCoro::Task<> AppDelegate::demoFinished() { return awaitRun(demoTask_); }

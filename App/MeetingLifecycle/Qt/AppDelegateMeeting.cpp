@@ -200,11 +200,13 @@ void AppDelegate::closeMeetingPanel() {
 }
 
 void AppDelegate::runAmbientAction(const QString& action) {
-  if (ambientActionTask_ && !ambientActionTask_->task->isReady()) return;  // one at a time
+  if (env_.panel && env_.panel->runningAction()) return;  // one at a time
+  if (ambientActionTask_ && !ambientActionTask_->task->isReady()) return;
   if (!meetingDocID_) {
     if (env_.panel) env_.panel->setAmbientResult(QString::fromUtf8(kNotRecordingYet));
     return;
   }
+  if (env_.panel) env_.panel->setRunningAction(action);
   Run run;
   run.task = std::make_shared<QCoro::Task<>>(runAmbient(action.toStdString(), *meetingDocID_, run.stop->get_token()));
   ambientActionTask_ = std::move(run);
@@ -212,20 +214,48 @@ void AppDelegate::runAmbientAction(const QString& action) {
 
 QCoro::Task<> AppDelegate::runAmbient(std::string action, std::string documentID, std::stop_token stop) {
   QPointer<AppDelegate> self(this);
-  if (env_.panel) env_.panel->setRunningAction(QString::fromStdString(action));
-  auto answer = env_.ambientAction;
-  std::string text;
-  if (answer) {
-    try {
-      auto ask = app::onPool([answer, action, documentID] { return answer(action, documentID); });
-      text = co_await std::move(ask);
-    } catch (const std::exception& error) {
-      text = error.what();
+  // The answer belongs to this meeting only: dropped once it ended or another records.
+  auto stillThisMeeting = [&] {
+    return self && !stop.stop_requested() && isMeetingActive() && meetingDocID_ == documentID && env_.panel;
+  };
+  auto show = [&](const std::string& text) {
+    env_.panel->setAmbientResult(QString::fromStdString(text));
+    env_.panel->setRunningAction(std::nullopt);
+  };
+  std::string answer;
+  if (action == "Ask") {
+    if (env_.panel) env_.panel->setAmbientResult("Listening for your question…");
+    Utterance heard = co_await listenForUtterance(UtteranceField::recallQuestion);
+    if (!self) co_return;
+    if (heard.text.empty()) {
+      if (stillThisMeeting()) {
+        show(heard.issue ? heard.issue->sentence() : std::string("Didn't catch a question — try again."));
+      }
+      co_return;
     }
+    if (env_.panel) env_.panel->setAmbientResult(QString::fromStdString("“" + heard.text + "”\n\nThinking…"));
+    auto ask = env_.answerMeetingQuestion;
+    const std::string question = heard.text;
+    auto asking = app::onPool([ask, question, documentID] {
+      try {
+        return ask ? ask(question, documentID) : std::string();
+      } catch (const std::exception& error) {
+        return std::string(error.what());
+      }
+    });
+    answer = co_await std::move(asking);
+  } else {
+    auto quick = env_.ambientAction;
+    auto running = app::onPool([quick, action, documentID] {
+      try {
+        return quick ? quick(action, documentID) : std::string();
+      } catch (const std::exception& error) {
+        return std::string(error.what());
+      }
+    });
+    answer = co_await std::move(running);
   }
-  if (!self || stop.stop_requested() || !env_.panel) co_return;
-  env_.panel->setAmbientResult(QString::fromStdString(text));
-  env_.panel->setRunningAction(std::nullopt);
+  if (stillThisMeeting()) show(answer);
 }
 
 // ---- Stop and cancel

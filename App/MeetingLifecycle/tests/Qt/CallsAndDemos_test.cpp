@@ -16,6 +16,7 @@ class CallsAndDemos : public DelegateFixture {
     };
     env.startUp.demoOutput = [this](const std::string& line) { lines.push_back(line); };
     env.startUp.quit = [this] { ++quits; };
+    env.ambientAction = [](const std::string& action, const std::string&) { return action + ":\nfirst\nsecond"; };
   }
   std::string autoArm = "auto";
   std::vector<std::string> offers;
@@ -43,6 +44,43 @@ TEST_F(CallsAndDemos, AutoStartsAVerifiedCallAndOffersTheRest) {
   d.handleDetectedCall("Zoom", CallBasis::app);
   EXPECT_TRUE(idle());
   EXPECT_EQ(offers.size(), 1u);
+}
+
+TEST_F(CallsAndDemos, TheOfferStartsRecordingOrGoesAwayByItself) {
+  env.startUp.showMeetingOffer = nullptr;  // the delegate's own offer
+  env.frontApplicationName = [] { return std::optional<std::string>("Firefox"); };
+  autoArm = "offer";
+  auto& d = make();
+  d.handleDetectedCall("Zoom", CallBasis::app);
+  EXPECT_TRUE(panel.offering());
+  EXPECT_EQ(panel.meetingTitle(), "Zoom call");
+  EXPECT_EQ(panel.mode(), RedesignPanel::Mode::ambient);
+  ASSERT_TRUE(spinUntil([&] { return clock->sleeperCount() >= 1; }));
+  clock->advance(std::chrono::seconds(20));
+  ASSERT_TRUE(spinUntil([&] { return !panel.offering(); })) << "dismissed after 20 s";
+
+  d.showMeetingOffer(std::nullopt);
+  EXPECT_EQ(panel.meetingTitle(), "Firefox call");
+  const auto token = owner.acquire(AudioOwner::Holder::exporting);
+  panel.onStartScribe();
+  EXPECT_FALSE(panel.offering());
+  EXPECT_EQ(panel.phase(), DictatePhase::unavailable);
+  EXPECT_EQ(panel.note(), "Tessary is exporting all your data — finish or cancel that first.");
+  owner.release(*token);
+
+  d.showMeetingOffer("Teams");
+  panel.onStartScribe();
+  EXPECT_FALSE(panel.offering());
+  EXPECT_TRUE(d.isMeetingBusy());
+  ASSERT_TRUE(spinUntil([&] { return d.meetingPhase() == MeetingPhase::active; }));
+
+  // One in-meeting action at a time, its answer shown while this meeting records.
+  panel.onAmbientAction("Summarize so far");
+  ASSERT_TRUE(spinUntil([&] { return !panel.ambientResult().isEmpty(); }));
+  EXPECT_EQ(panel.ambientResult(), "Summarize so far:\nfirst\nsecond");
+  EXPECT_FALSE(panel.runningAction());
+  d.stopMeeting();
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
 }
 
 TEST_F(CallsAndDemos, DemoMeetingRecordsStopsAndQuits) {

@@ -55,7 +55,8 @@ LoadedModel loadModelFolder(const std::filesystem::path& folder) {
 }
 
 std::vector<std::int64_t> generate(const LanguageModel& model, const std::vector<std::int64_t>& prompt,
-                                   const GenerateParameters& parameters, const std::set<std::int64_t>& stopIds) {
+                                   const GenerateParameters& parameters, const std::set<std::int64_t>& stopIds,
+                                   const std::function<void(std::int64_t)>& onToken) {
   if (prompt.empty()) throw TessaryError::invalidInput("generation needs at least one prompt token");
   std::mt19937_64 random(parameters.seed);
   CacheList caches = model.newCache(parameters);
@@ -67,6 +68,7 @@ std::vector<std::int64_t> generate(const LanguageModel& model, const std::vector
     const at::Tensor logits = model(input, &caches);
     const std::int64_t next = pick(logits.select(0, 0).select(0, -1).to(at::kFloat), parameters, random);
     out.push_back(next);
+    if (onToken) onToken(next);
     if (stopIds.count(next)) break;
     input = at::full({1, 1}, next, at::kLong);
   }

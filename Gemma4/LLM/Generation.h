@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -26,7 +27,9 @@ LoadedModel loadModelFolder(const std::filesystem::path& folder);
 // Runs the prompt through fresh caches, then emits up to maxTokens ids,
 // stopping after the first id in `stopIds`. Greedy at temperature 0, else
 // sampled from the top-p nucleus with a generator seeded by `seed`.
+// `onToken`, when given, sees each id as soon as it is chosen.
 std::vector<std::int64_t> generate(const LanguageModel& model, const std::vector<std::int64_t>& prompt,
-                                   const GenerateParameters& parameters, const std::set<std::int64_t>& stopIds);
+                                   const GenerateParameters& parameters, const std::set<std::int64_t>& stopIds,
+                                   const std::function<void(std::int64_t)>& onToken = {});
 
 }  // namespace tessary::gemma4

@@ -31,7 +31,6 @@ class RuntimeSession final : public Gemma4ChatSession {
 
   void streamResponse(const std::string& prompt, const std::function<void(std::string)>& onPiece) override {
     turns_.push_back({"user", prompt});
-    std::vector<std::int64_t> ids;
     std::string shown;
     loaded_->perform([&](LoadedModel& model) {
       const auto& tokenizer = *model.tokenizer;
@@ -42,29 +41,26 @@ class RuntimeSession final : public Gemma4ChatSession {
       parameters.topP = settings_.topP;
       std::set<std::int64_t> stops(kGemma4StopTokenIds.begin(), kGemma4StopTokenIds.end());
       if (const auto eos = tokenizer.eosTokenId()) stops.insert(*eos);
-      ids = generate(*model.model, promptIds, parameters, stops);
-      if (!ids.empty() && stops.contains(ids.back())) ids.pop_back();
+      // Pieces go out as the tokens come and end on whole characters: a
+      // character split over tokens waits for its last byte.
+      std::vector<std::int64_t> reply;
+      generate(*model.model, promptIds, parameters, stops, [&](std::int64_t id) {
+        if (stops.contains(id)) return;
+        reply.push_back(id);
+        const std::string text = tokenizer.decode(reply, true);
+        if (text.size() <= shown.size() || !text.starts_with(shown)) return;
+        const std::string piece = text.substr(shown.size());
+        if (!text::isWellFormedUTF8(piece)) return;
+        shown = text;
+        onPiece(piece);
+      });
+      // Whatever never completed a character still belongs to the reply.
+      if (const std::string text = tokenizer.decode(reply, true);
+          text.size() > shown.size() && text.starts_with(shown)) {
+        onPiece(text.substr(shown.size()));
+        shown = text;
+      }
     });
-    // Pieces end on whole characters: a character split over tokens waits
-    // for its last byte.
-    const auto decoded = [&](const std::vector<std::int64_t>& part) {
-      return loaded_->perform([&](LoadedModel& model) { return model.tokenizer->decode(part, true); });
-    };
-    std::vector<std::int64_t> so_far;
-    for (const auto id : ids) {
-      so_far.push_back(id);
-      const std::string text = decoded(so_far);
-      if (text.size() <= shown.size() || !text.starts_with(shown)) continue;
-      const std::string piece = text.substr(shown.size());
-      if (!text::isWellFormedUTF8(piece)) continue;
-      shown = text;
-      onPiece(piece);
-    }
-    // Whatever never completed a character still belongs to the reply.
-    if (const std::string text = decoded(ids); text.size() > shown.size() && text.starts_with(shown)) {
-      onPiece(text.substr(shown.size()));
-      shown = text;
-    }
     turns_.push_back({"model", shown});
   }
 

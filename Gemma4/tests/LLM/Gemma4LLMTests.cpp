@@ -114,6 +114,10 @@ TEST_F(Gemma4Folder, BothLayoutsLoadToTheSameModelAndGenerate) {
     const auto s = generate(*a.model, prompt, sampled, {});
     EXPECT_EQ(generate(*a.model, prompt, sampled, {}), s);
     EXPECT_EQ(generate(*a.model, prompt, sampled, {s[1]}).size(), s[0] == s[1] ? 1u : 2u);
+    // Each id is seen as it is chosen, the stop id included.
+    std::vector<std::int64_t> seen;
+    const auto stopped = generate(*a.model, prompt, sampled, {s[1]}, [&](std::int64_t id) { seen.push_back(id); });
+    EXPECT_EQ(seen, stopped);
   }
   // Quantised weights load as packed ones through the config's group size.
   const Gemma4TextConfig config = json::decode<Gemma4Config>(json::parse(kConfig)).textConfig;

@@ -4,55 +4,35 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "App/LiveMeeting/Recovery/MeetingRecovery.h"
-#include "Core/Base/TessaryError.h"
-#include "App/DiagnosticCommands/Support/HeadlessOutput.h"
-#include "App/Memory/ProviderSelection.h"
-#include "Core/Log/Log.h"
-#include "Core/Text/Text.h"
-#include "Storage/MarkdownStore/MarkdownStore.h"
-#include "Core/Runtime/Task.h"
-
+#include "App/Calendar/Records/EventKitCalendarProvider.h"
 #include "App/ContentServices/LiveAudioDecoder.h"
+#include "App/DiagnosticCommands/Composition/ProbeBindings.h"
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
+#include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
-#include "App/DiagnosticCommands/Verbs/CheckFontsVerb.h"
-#include "App/DiagnosticCommands/Verbs/CheckAutoarmVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
-#include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
-#include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
-#include "App/DiagnosticCommands/Verbs/RehearCompareVerb.h"
-#include "App/DiagnosticCommands/Verbs/ResourceProbeVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
+#include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ExportVerbs.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/GemmaVerb.h"
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
-#include "App/DiagnosticCommands/Verbs/MicVerbs.h"
-#include "App/DiagnosticCommands/Verbs/ModelUpdateStatusVerb.h"
-#include "App/DiagnosticCommands/Verbs/PermcheckVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
+#include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
+#include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
-#include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
 #include "App/DiagnosticCommands/Verbs/TemplateVerbs.h"
-#include "App/DiagnosticCommands/Verbs/TimeModelsVerb.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
-#include "App/EvaluationCommands/Verbs/ChatSessionVerb.h"
-#include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
-#include "App/EvaluationCommands/Verbs/DecodeBenchVerb.h"
-#include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
-#include "App/EvaluationCommands/Verbs/EmbeddingEvalVerb.h"
-#include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/DerivedCommit.h"
 #include "App/DocumentOperations/GeneratedOutputs.h"
@@ -60,40 +40,49 @@
 #include "App/DocumentOperations/ManualTitles.h"
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/DocumentOperations/TitleComposition.h"
-#include "App/Shell/Rules/LinuxPermissionSystem.h"
-#include "App/Shell/Rules/ModePreferences.h"
-#include "Platform/Calendar/VdirCalendarStore.h"
-#include "Platform/Contacts/VCard.h"
-#include "App/DocumentOperations/Wiring.h"
 #include "App/DocumentOperations/VaultWriters.h"
+#include "App/DocumentOperations/Wiring.h"
+#include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
+#include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
+#include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
-#include "App/Calendar/Records/EventKitCalendarProvider.h"
 #include "App/LiveMeeting/Audio/LiveAudioCapture.h"
-#include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
 #include "App/LiveMeeting/Audio/MeetingLiveAudio.h"
+#include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
+#include "App/LiveMeeting/Recovery/MeetingRecovery.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
 #include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/EmbeddingProvider.h"
 #include "App/Memory/IndexCoordinator.h"
-#include "App/Shell/Rules/SupportPaths.h"
-#include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "App/Memory/ProviderSelection.h"
 #include "App/Models/Defaults/DefaultModelsEnvironment.h"
 #include "App/Models/ResourceComposition.h"
+#include "App/Shell/Rules/LinuxPermissionSystem.h"
+#include "App/Shell/Rules/ModePreferences.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "Core/Base/TessaryError.h"
+#include "Core/Log/Log.h"
 #include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Core/Runtime/Clock.h"
+#include "Core/Runtime/Task.h"
 #include "Core/System/MemoryFootprint.h"
+#include "Core/Text/Text.h"
+#include "Diarization/Service/DiarizationService.h"
 #include "Inference/Router/EngineRouter.h"
+#include "Platform/Calendar/VdirCalendarStore.h"
+#include "Platform/Contacts/VCard.h"
+#include "Storage/MarkdownStore/MarkdownStore.h"
+#include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
 #include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
-#include "Transcription/Transcribers/NemotronTranscriber.h"
 #include "Transcription/Rolling/RehearWords.h"
+#include "Transcription/Transcribers/NemotronTranscriber.h"
+#include "Transcription/Transcribers/RoutedTranscriber.h"
+#include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
 #include "Transcription/Transcribers/SpeechRouting.h"
 #include "Transcription/Transcribers/UnifiedModel.h"
 #include "Transcription/Transcribers/UnifiedTranscriber.h"
-#include "Diarization/Service/DiarizationService.h"
-#include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
-#include "Transcription/Transcribers/RoutedTranscriber.h"
-#include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
 
 namespace tessary::headless {
 namespace {
@@ -319,132 +308,10 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);
     runDictateFileVerb(arguments, *services, dictationServices(services, cleanup));
   };
-  handlers.modelUpdateStatus = [] {
-    // Only looks: nothing is fetched.
-    runModelUpdateStatus(shell::ModePreferences::shared().dictationLanguage(),
-                         models::defaultModelsEnvironment({{}, {}, [] { return false; }}));
-  };
-  handlers.permcheck = [services] {
-    services->onMain([] {
-      shell::LinuxPermissionSystem system({[] { return std::optional(platform::VdirCalendarStore::defaultRoot()); },
-                                           [] { return std::optional(platform::contactsFolder()); }});
-      runPermcheck(system);
-    });
-  };
   handlers.summaryPrepTest = [services](const Value& id) { runSummaryPrepTestVerb(id, *services); };
-  handlers.rehearCompare = [services](const Arguments& arguments) {
-    const auto language = SpeechRouting::choiceForLanguageCode("en").unifiedLanguage().value_or(UnifiedLanguage::auto_);
-    const auto transcriber = std::make_shared<UnifiedTranscriber>(language);
-    RehearEngine engine{[transcriber] { return transcriber->prewarm(); },
-                        [transcriber](std::span<const float> samples) { return rehearWords(*transcriber, samples, 0); }};
-    runRehearCompareVerb(arguments, *services, engine);
-  };
-  MicServices mic;
-  mic.makeSession = [] { return live::LiveAudioCapture::makeDefault()->session(); };
-  mic.transcribeStream = [](ChunkStream chunks, const std::string& language) {
-    return RoutedTranscriber(560).transcribeStream(std::move(chunks), language);
-  };
-  mic.dictationLanguage = [services] {
-    std::string language;
-    services->onMain([&] { language = shell::ModePreferences::shared().dictationLanguage(); });
-    return language;
-  };
-  handlers.micCheck = [services, mic](const Arguments& arguments) { runMicCheckVerb(arguments, *services, mic); };
-  handlers.micStream = [mic](const Arguments& arguments) { runMicStreamVerb(arguments, mic); };
-  StreamEngines streamEngines;
-  streamEngines.prewarmRouted = [](std::int64_t chunkMs) { RoutedTranscriber(chunkMs).prewarm("auto"); };
-  streamEngines.routedStream = [](ChunkStream chunks, std::int64_t chunkMs) {
-    return RoutedTranscriber(chunkMs).transcribeStream(std::move(chunks), "auto");
-  };
-  streamEngines.systemStream = [](ChunkStream chunks) {
-    return SpeechAnalyzerTranscriber().transcribeStream(std::move(chunks));
-  };
-  handlers.stream = [services, streamEngines](const Arguments& arguments) {
-    runStreamVerb(arguments, *services, streamEngines);
-  };
-  handlers.resourceProbe = [] {
-    ResourceProbeServices probe;
-    probe.scheduler = &ResourceScheduler::shared();
-    probe.footprint = [] { return MemoryFootprint::current(); };
-    probe.embedderLabel = memory::ContextualProvider().label();
-    probe.loadEmbedder = [] {
-      auto& embedder = memory::ContextualEmbedder::shared();
-      if (!embedder.attemptedLoad())
-        ResourceScheduler::shared().withLease(ResourcePhase::retrieval, [&](const auto&) { embedder.loadModel(); });
-    };
-    probe.embedWarmUp = [] { memory::ContextualEmbedder::shared().embed("resource probe warm-up sentence"); };
-    probe.loadGenerator = [] { live::sharedGemmaEngine()->ensureLoaded([](double) {}); };
-    probe.generate = [] {
-      return live::sharedGemmaEngine()->generate(
-          inference::Prompt{"You are terse.", "List three colours, one per line."},
-          inference::GenOptions{.temperature = 0, .maxTokens = 64, .denseOnly = true, .enforcesMaxTokens = false});
-    };
-    probe.pause = [](double seconds) {
-      try {
-        Clock::current()->sleepFor(ClockKind::continuous,
-                                   std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
-      } catch (...) {
-        // A cancelled pause ends early; the step goes on.
-      }
-    };
-    runResourceProbe(probe);
-  };
-  handlers.checkAutoarm = [services] {
-    services->onMain([] {
-      shell::LinuxPermissionSystem permissions({[] { return std::optional(platform::VdirCalendarStore::defaultRoot()); },
-                                                [] { return std::optional(platform::contactsFolder()); }});
-      const auto granted = [&](shell::PermissionCapability capability) {
-        return permissions.currentStatus(capability) == shell::PermissionStatus::granted;
-      };
-      const auto& preferences = shell::ModePreferences::shared();
-      AutoarmReadings readings{preferences.meetingIgnoredApps(),
-                               preferences.meetingAutoArm(),
-                               granted(shell::PermissionCapability::screenRecording),
-                               granted(shell::PermissionCapability::accessibility),
-                               calendar::canRead(calendar::sharedCalendarProvider()->authorization()),
-                               now()};
-      const auto environment = std::make_shared<live::LiveMeetingCallEnvironment>(
-          [] { return live::MeetingCallCalendarScope{}; }, [] { return calendar::sharedCalendarProvider(); });
-      runCheckAutoarm(environment, readings);
-    });
-  };
-  handlers.checkFonts = [services] {
-    services->onMain([&] {
-      std::optional<docops::TitleMap> overrides;
-      try {
-        overrides = docops::ManualTitles::load();
-      } catch (...) {
-        // An unreadable overrides file counts as none.
-      }
-      std::vector<std::string> titles;
-      const auto index = services->index();
-      for (const auto& id : index->allDocumentIDs()) {
-        const auto document = index->document(id);
-        if (!document) continue;
-        std::string title = document->title;
-        if (overrides) {
-          if (const auto found = overrides->find(id.rawValue()); found != overrides->end()) {
-            const auto manual = text::trimmingWhitespaceAndNewlines(found->second);
-            if (!manual.empty()) title = manual;
-          }
-        }
-        titles.push_back(title);
-      }
-      std::error_code error;
-      const auto fonts = fontconfigQueries(std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Fonts",
-                                           "Newsreader");
-      runCheckFonts(*fonts, "Newsreader", titles);
-    });
-  };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);
-  };
-  handlers.timeModels = [services] {
-    services->onMain([] {
-      auto transcriber = std::make_shared<RoutedTranscriber>(560);
-      runTimeModels([transcriber](std::string_view code) { return transcriber->prewarm(code); });
-    });
   };
   handlers.verifyMeeting = [services](const Arguments& arguments) { verifyMeeting(arguments, *services); };
   handlers.autotitle = [services](const Value& document) {
@@ -508,28 +375,6 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.reindexChunks = [services] { runReindexChunksVerb(*services); };
   handlers.reindexDocreps = [services] { runReindexDocRepsVerb(*services); };
   handlers.chunkStats = [services] { runChunkStatsVerb(*services); };
-  handlers.decodeBench = runDecodeBenchVerb;
-  handlers.embeddingEval = [services](const Arguments& arguments) {
-    EmbeddingEvalServices eval;
-    eval.dataRoot = MarkdownStore::productionRoot();
-    eval.liveIndex = eval.dataRoot / "index" / "tessary.sqlite";
-    eval.home = expandingTilde("~");
-    eval.useScratchVault = [](const std::filesystem::path& folder) { docops::AppStores::useScratchVault(folder); };
-    eval.selectProvider = [](const std::string& name, std::optional<std::size_t> dimensions) {
-      std::ostringstream err;
-      const bool known = memory::embeddingProvider(name, dimensions, err);
-      writeErr(err.str());
-      return known;
-    };
-    eval.unloadModels = [] {
-      memory::currentEmbeddingProvider()->release();
-      ResourceScheduler::shared().evictAll();
-    };
-    // Everything written so far went out unbuffered.
-    eval.exitProcess = [](int status) { std::_Exit(status); };
-    runEmbeddingEvalVerb(arguments, *services, eval);
-  };
-  handlers.chatSession = [services](const Arguments& arguments) { runChatSessionVerb(arguments, *services); };
   handlers.evidenceProbe = [services](const Value& question) { runEvidenceProbe(question, *services); };
   handlers.retrievalProbe = [services](const Value& question) { runRetrievalProbe(question, *services); };
   handlers.reembedTurns = [services] { runReembedTurns(*services, memory::ContextualEmbedder::shared()); };
@@ -560,6 +405,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runGemmaVerb(question, engine, engine->settings().hubCacheRoot);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
+  bindProbeVerbs(handlers, services);
   return environment;
 }
 

@@ -15,6 +15,7 @@
 
 #include "App/AppModel/Model/PeopleRecords.h"
 #include "App/AppModel/Model/Vault.h"
+#include "App/Calendar/Records/CalendarRecords.h"
 #include "App/Shell/Rules/SidecarError.h"
 #include "Core/Base/Date.h"
 #include "Core/Files/FaultHook.h"
@@ -114,7 +115,7 @@ PersonStores loadPersonStores(const std::filesystem::path& supportDirectory, con
 // Each byte as two lower-case hex digits.
 std::string hexDigest(const std::vector<unsigned char>& digest);
 
-enum class CalendarProviderKind { eventkit, fake };
+using CalendarProviderKind = calendar::CalendarProviderKind;
 // Bare legacy calendar ids get "eventkit|" or "fake|" in front; scoped ones stay.
 std::vector<std::string> scopeCalendarIDs(const std::vector<std::string>& ids, CalendarProviderKind provider);
 

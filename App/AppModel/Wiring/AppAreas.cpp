@@ -40,7 +40,11 @@ AppAreas::AppAreas(AppModelEnvironment environment, lifecycle::AppRoutes& routes
   peopleLoad_ = std::make_unique<PeopleLoad>(std::move(load));
 
   auto peopleStores = [this]() -> PeopleStores& { return model_->editablePeopleStores(); };
-  auto renew = [this](const std::string& nodeID) { briefs_->renewRequest(nodeID); };
+  // Both claims end: a brief the area is writing and one the model tracks.
+  auto renew = [this](const std::string& nodeID) {
+    briefs_->renewRequest(nodeID);
+    model_->renewSummaryRequest(nodeID);
+  };
 
   PeopleChangesHost changes;
   changes.supportDirectory = env.supportDirectory;
@@ -89,6 +93,10 @@ AppAreas::AppAreas(AppModelEnvironment environment, lifecycle::AppRoutes& routes
 }
 
 AppAreas::~AppAreas() { model_.reset(); }
+
+void AppAreas::notice(std::string_view name) {
+  if (name == calendar::kCalendarAccessChanged) calendar_->calendarAccessChanged();
+}
 
 Date AppAreas::now() const { return options_.now ? options_.now() : Clock::current()->wallNow(); }
 

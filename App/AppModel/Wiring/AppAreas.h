@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "App/AppModel/Qt/AppModel.h"
 #include "App/Calendar/Qt/CalendarArea.h"
@@ -46,6 +47,9 @@ class AppAreas {
   PeopleChanges& peopleChanges() { return *peopleChanges_; }
   PersonEdits& personEdits() { return *personEdits_; }
   RelationshipBriefs& briefs() { return *briefs_; }
+
+  // An in-process notice by name; the calendar access notice starts a calendar read.
+  void notice(std::string_view name);
 
  private:
   Date now() const;

@@ -98,5 +98,18 @@ TEST_F(Wired, DeletingAllDataResetsTheCalendarSettingsAndDrafts) {
   EXPECT_FALSE(model.problem(AppModel::Problem::calendarStore));
 }
 
+TEST_F(Wired, TheCalendarAccessNoticeReadsTheCalendarIntoTheModel) {
+  AppAreas& areas = make();
+  waitForStart();
+  const int before = areas.calendar().readPasses();
+  areas.notice("tessary.somethingElse");
+  settle();
+  EXPECT_EQ(areas.calendar().readPasses(), before);
+  areas.notice(calendar::kCalendarAccessChanged);
+  ASSERT_TRUE(spinUntil([&] { return areas.calendar().readPasses() > before; }));
+  ASSERT_TRUE(spinUntil([&] { return !areas.model().calendarRefreshInFlight(); }));
+  EXPECT_TRUE(areas.model().calendarEventsAuthoritative());
+}
+
 }  // namespace
 }  // namespace tessary::app

@@ -79,6 +79,38 @@ TEST_F(Wired, CommitmentsAreMergedOnLoadAndTheBoardWritesIntoTheModelsRows) {
   EXPECT_TRUE(model.commitments()[0].done);
 }
 
+TEST_F(Wired, AcceptingAnActionItemMarksTheModelsRowsAndTheSharedRecord) {
+  AppAreas& areas = make();
+  AppModel& model = areas.model();
+  waitForStart();
+  Vault::ActionItem item;
+  item.text = "Send the deck";
+  model.editMeetings([&](std::vector<Vault::Meeting>& meetings) {
+    Vault::Meeting meeting;
+    meeting.docID = "doc_1";
+    meeting.actions = {item};
+    meetings.push_back(meeting);
+  });
+  item = model.meetings().back().actions[0];
+
+  ASSERT_TRUE(QCoro::waitFor(areas.commitments().acceptAction(item, "doc_1", Vault::Direction::owe, "Grace")));
+  EXPECT_TRUE(model.meetings().back().actions[0].accepted);
+  EXPECT_TRUE(model.acceptedActions().contains(acceptanceKey(item, "doc_1")));
+  ASSERT_EQ(model.commitments().size(), 1u);
+  EXPECT_EQ(model.commitments()[0].person, "Grace");
+
+  ASSERT_TRUE(QCoro::waitFor(areas.commitments().unacceptAction(item, "doc_1")));
+  EXPECT_FALSE(model.meetings().back().actions[0].accepted);
+  EXPECT_TRUE(model.acceptedActions().empty());
+
+  // A board row with no node lives only in the model and is removed there.
+  Vault::Commitment draft;
+  draft.text = "Call the bank";
+  model.editCommitments([&](std::vector<Vault::Commitment>& rows) { rows.push_back(draft); });
+  EXPECT_TRUE(QCoro::waitFor(areas.commitments().deleteCommitment(draft)));
+  for (const auto& row : model.commitments()) EXPECT_NE(row.id, draft.id);
+}
+
 TEST_F(Wired, DeletingAllDataResetsTheCalendarSettingsAndDrafts) {
   put("calendar_settings.json", "not json");
   AppAreas& areas = make();

@@ -224,10 +224,8 @@ live::MeetingRecovery::Services recoveryServices(const HeadlessServices& service
   r.summarize = [&services](const std::string& id, const std::optional<std::string>& preparation) {
     services.content->makeContentActionPipeline().summarize(DocumentID(id), "meeting", preparation);
   };
-  r.extractMemory = [&services](const std::string& id, const std::vector<std::string>&) {
-    if (!services.extractMemory)
-      throw TessaryError::notImplemented("Memory extraction is not available in this build of Tessary.");
-    services.extractMemory(DocumentID(id));
+  r.extractMemory = [](const std::string& id, const std::vector<std::string>& attendees) {
+    memory::extractSharedDocument(DocumentID(id), attendees);
   };
   r.autoTitle = [](const std::string& id) { docops::TitleComposition::autoTitle(id); };
   r.indexDocument = [](const std::string& id) { return memory::indexSharedDocument(DocumentID(id)); };
@@ -262,6 +260,10 @@ HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
   services.embedder = memory::currentEmbeddingProvider;
   services.erasure = erasureGeneration;
   services.withIndexCoordinator = withIndexCoordinator;
+  services.extractMemory = [](const DocumentID& id) {
+    const memory::ExtractionResult result = memory::extractSharedDocument(id, {});
+    return MemoryExtraction{result.people, result.commitments, result.edges};
+  };
   services.languageModelOnDisk = [] {
     const auto& settings = live::sharedGemmaEngine()->settings();
     return inference::GemmaEngine::languageModelReadiness(settings.hubCacheRoot, settings.modelDirectory, std::nullopt)

@@ -37,6 +37,7 @@
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
+#include "App/EvaluationCommands/Verbs/Accessibility/AccessibilityVerbs.h"
 #include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
 #include "App/EvaluationCommands/Verbs/DecodeBenchVerb.h"
 #include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
@@ -424,6 +425,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runGemmaVerb(question, engine, engine->settings().hubCacheRoot);
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
+  handlers.axProbe = runAXProbe;
+  handlers.rewriteProbe = runRewriteProbe;
+  handlers.axWriteTest = runAXWriteTest;
+  handlers.axWarmTest = runAXWarmTest;
+  handlers.axEnableTest = runAXEnableTest;
   return environment;
 }
 

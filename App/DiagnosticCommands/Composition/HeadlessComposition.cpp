@@ -12,6 +12,7 @@
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
+#include "App/DiagnosticCommands/Verbs/CheckAutoarmVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
@@ -57,6 +58,8 @@
 #include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
 #include "App/LiveMeeting/Audio/MeetingLiveAudio.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
+#include "App/Calendar/Records/EventKitCalendarProvider.h"
 #include "App/Memory/Composition/MemoryComposition.h"
 #include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/EmbeddingProvider.h"
@@ -312,6 +315,25 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
       shell::LinuxPermissionSystem system({[] { return std::optional(platform::VdirCalendarStore::defaultRoot()); },
                                            [] { return std::optional(platform::contactsFolder()); }});
       runPermcheck(system);
+    });
+  };
+  handlers.checkAutoarm = [services] {
+    services->onMain([] {
+      shell::LinuxPermissionSystem system({[] { return std::optional(platform::VdirCalendarStore::defaultRoot()); },
+                                           [] { return std::optional(platform::contactsFolder()); }});
+      const auto& preferences = shell::ModePreferences::shared();
+      CheckAutoarmInputs inputs;
+      inputs.environment = std::make_shared<live::LiveMeetingCallEnvironment>(
+          [] { return live::MeetingCallCalendarScope{}; }, [] { return calendar::sharedCalendarProvider(); });
+      inputs.ignoredApps = preferences.meetingIgnoredApps();
+      inputs.autoArmSetting = preferences.meetingAutoArm();
+      inputs.screenRecording =
+          system.currentStatus(shell::PermissionCapability::screenRecording) == shell::PermissionStatus::granted;
+      inputs.accessibility =
+          system.currentStatus(shell::PermissionCapability::accessibility) == shell::PermissionStatus::granted;
+      inputs.calendarReadable = calendar::canRead(calendar::sharedCalendarProvider()->authorization());
+      inputs.now = now();
+      runCheckAutoarm(inputs);
     });
   };
   handlers.summaryPrepTest = [services](const Value& id) { runSummaryPrepTestVerb(id, *services); };

@@ -13,6 +13,7 @@
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
 #include "App/DiagnosticCommands/Verbs/CheckAutoarmVerb.h"
+#include "App/DiagnosticCommands/Verbs/CleanSequenceVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
@@ -300,6 +301,19 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   handlers.clean = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);
     runCleanVerb(arguments, cleanup);
+  };
+  handlers.cleanSequence = [services](const Arguments& arguments) {
+    EngineCleanup cleanup = sharedEngineCleanup(*services);
+    CleanSequenceServices sequence;
+    sequence.cleanup = &cleanup;
+    sequence.prepareForDictation = [](const std::optional<VoiceCleanupRequest>& request) {
+      live::sharedGemmaEngine()->prepareForDictation(
+          request ? std::optional(cleanupPrompt(*request)) : std::nullopt,
+          request ? std::optional(cleanupOptions(*request)) : std::nullopt);
+    };
+    sequence.warm = [] { live::sharedGemmaEngine()->warm(); };
+    sequence.generateTitle = [](const std::string& text) { return docops::TitleComposition::generateTitle(text); };
+    runCleanSequenceVerb(arguments, sequence);
   };
   handlers.dictateFile = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);

@@ -16,6 +16,7 @@
 #include "App/DiagnosticCommands/Verbs/CleanSequenceVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
+#include "App/DiagnosticCommands/Verbs/RollingFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/RehearCompareVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
@@ -74,6 +75,8 @@
 #include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
 #include "Transcription/Transcribers/NemotronTranscriber.h"
 #include "Transcription/Rolling/RehearWords.h"
+#include "Transcription/Rolling/SileroPauseDetector.h"
+#include "Transcription/Rolling/UnifiedLiveRecognizer.h"
 #include "Transcription/Transcribers/SpeechRouting.h"
 #include "Transcription/Transcribers/UnifiedModel.h"
 #include "Transcription/Transcribers/UnifiedTranscriber.h"
@@ -239,6 +242,48 @@ void installDocumentOperationHandles() {
   docops::installAppHandles(std::move(handles));
 }
 
+void prepareSharedEngineForDictation(const std::optional<VoiceCleanupRequest>& request) {
+  live::sharedGemmaEngine()->prepareForDictation(request ? std::optional(cleanupPrompt(*request)) : std::nullopt,
+                                                 request ? std::optional(cleanupOptions(*request)) : std::nullopt);
+}
+
+// The rolling pipeline on the unified model for a language code; nothing when
+// the code routes to the Nemotron 3.5 engine.
+std::optional<RoutedRolling> routedRolling(const std::string& code, const std::shared_ptr<const HeadlessServices>& services) {
+  const auto language = SpeechRouting::choiceForLanguageCode(code).unifiedLanguage();
+  if (!language) return std::nullopt;
+  const auto transcriber = std::make_shared<UnifiedTranscriber>(*language);
+  const auto cleanup = std::make_shared<EngineCleanup>(sharedEngineCleanup(*services));
+  RoutedRolling routed;
+  routed.prewarm = [transcriber] { return transcriber->prewarm(); };
+  routed.run.startRecognizer = [language] {
+    return std::shared_ptr<RollingLiveRecognizer>(UnifiedLiveRecognizer::start(*language));
+  };
+  routed.run.startPauseDetector = [] { return std::shared_ptr<RollingPauseDetector>(SileroPauseDetector::start()); };
+  routed.run.rehear = [transcriber](std::vector<float> samples, double start) {
+    return rehearWords(*transcriber, samples, start);
+  };
+  routed.run.process = [cleanup](const std::string& text, const std::string& mode) {
+    return dictation::DictationProcessor::process(*cleanup, text, mode);
+  };
+  routed.run.prepareForDictation = prepareSharedEngineForDictation;
+  routed.run.warm = [] { live::sharedGemmaEngine()->warm(); };
+  return routed;
+}
+
+// The work under a dictation-phase lease, given back however it ends.
+void underDictationLease(const std::function<void()>& work) {
+  auto& scheduler = ResourceScheduler::shared();
+  const auto lease = scheduler.acquireLease(ResourcePhase::dictation);
+  try {
+    ResourceScheduler::withOwnership(lease, work);
+  } catch (...) {
+    scheduler.releaseLease(lease);
+    throw;
+  }
+  scheduler.releaseLease(lease);
+}
+
 }  // namespace
 
 HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
@@ -306,14 +351,18 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);
     CleanSequenceServices sequence;
     sequence.cleanup = &cleanup;
-    sequence.prepareForDictation = [](const std::optional<VoiceCleanupRequest>& request) {
-      live::sharedGemmaEngine()->prepareForDictation(
-          request ? std::optional(cleanupPrompt(*request)) : std::nullopt,
-          request ? std::optional(cleanupOptions(*request)) : std::nullopt);
-    };
+    sequence.prepareForDictation = prepareSharedEngineForDictation;
     sequence.warm = [] { live::sharedGemmaEngine()->warm(); };
     sequence.generateTitle = [](const std::string& text) { return docops::TitleComposition::generateTitle(text); };
     runCleanSequenceVerb(arguments, sequence);
+  };
+  handlers.rollingFile = [services](const Arguments& arguments) {
+    RollingFileServices rolling;
+    rolling.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
+    rolling.route = [services](const std::string& code) { return routedRolling(code, services); };
+    rolling.decode = services->decodeFile;
+    rolling.underDictationLease = underDictationLease;
+    runRollingFileVerb(arguments, rolling);
   };
   handlers.dictateFile = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);

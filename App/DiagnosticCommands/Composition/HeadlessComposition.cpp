@@ -35,6 +35,7 @@
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
+#include "App/DiagnosticCommands/Verbs/SwitchBenchVerb.h"
 #include "App/DiagnosticCommands/Verbs/TemplateVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TimeModelsVerb.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
@@ -363,6 +364,24 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     rolling.decode = services->decodeFile;
     rolling.underDictationLease = underDictationLease;
     runRollingFileVerb(arguments, rolling);
+  };
+  handlers.switchBench = [services](const Arguments& arguments) {
+    SwitchBenchServices bench;
+    bench.prepareForLongRequests = [] { live::sharedGemmaEngine()->prepareForLongRequests(); };
+    bench.prepareForDictation = [] { live::sharedGemmaEngine()->prepareForDictation(std::nullopt, std::nullopt); };
+    bench.loadedContextTokens = [] { return live::sharedGemmaEngine()->loadedContextTokens(); };
+    bench.lastLoad = []() -> std::optional<EngineLoadRecord> {
+      const auto load = live::sharedGemmaEngine()->lastLoad();
+      if (!load) return std::nullopt;
+      return EngineLoadRecord{load->from, load->to, load->seconds, load->footprintMB};
+    };
+    bench.summarize = [services](const std::string& document) {
+      runContentActionVerb(document, OutputKind::summary("meeting"), std::nullopt, *services);
+    };
+    bench.decode = services->decodeFile;
+    bench.english = [services] { return *routedRolling("en", services); };
+    bench.underDictationLease = underDictationLease;
+    runSwitchBenchVerb(arguments, bench);
   };
   handlers.dictateFile = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);

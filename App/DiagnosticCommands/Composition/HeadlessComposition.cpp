@@ -6,6 +6,8 @@
 #include "Core/Base/TessaryError.h"
 #include "Core/Log/Log.h"
 #include "Core/Runtime/Task.h"
+#include "Core/Runtime/Clock.h"
+#include "Core/System/MemoryFootprint.h"
 
 #include "App/ContentServices/LiveAudioDecoder.h"
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
@@ -16,6 +18,7 @@
 #include "App/DiagnosticCommands/Verbs/CleanSequenceVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
 #include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
+#include "App/DiagnosticCommands/Verbs/ResourceProbeVerb.h"
 #include "App/DiagnosticCommands/Verbs/RollingFileVerb.h"
 #include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/RehearCompareVerb.h"
@@ -382,6 +385,35 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     bench.english = [services] { return *routedRolling("en", services); };
     bench.underDictationLease = underDictationLease;
     runSwitchBenchVerb(arguments, bench);
+  };
+  handlers.resourceProbe = [] {
+    ResourceProbeServices probe;
+    probe.scheduler = &ResourceScheduler::shared();
+    probe.footprint = [] { return MemoryFootprint::current(); };
+    probe.embedderLabel = memory::ContextualProvider().label();
+    probe.embedderAttemptedLoad = [] { return memory::ContextualEmbedder::shared().attemptedLoad(); };
+    probe.loadEmbedder = [] { memory::ContextualEmbedder::shared().loadModel(); };
+    probe.embed = [](const std::string& text) { memory::ContextualEmbedder::shared().embed(text); };
+    probe.ensureGeneratorLoaded = [] { live::sharedGemmaEngine()->ensureLoaded([](double) {}); };
+    probe.generate = [](const std::function<void(const std::string&)>& onPiece) {
+      inference::GenOptions options;
+      options.temperature = 0;
+      options.maxTokens = 64;
+      options.denseOnly = true;
+      options.enforcesMaxTokens = false;
+      const auto pieces =
+          live::sharedGemmaEngine()->generate({"You are terse.", "List three colours, one per line."}, options);
+      while (const auto piece = pieces->next()) onPiece(*piece);
+    };
+    probe.pause = [](double seconds) {
+      try {
+        Clock::current()->sleepFor(ClockKind::continuous, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                              std::chrono::duration<double>(seconds)));
+      } catch (const TessaryError&) {
+        // A cancelled pause ends early; the step goes on.
+      }
+    };
+    runResourceProbe(probe);
   };
   handlers.dictateFile = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);

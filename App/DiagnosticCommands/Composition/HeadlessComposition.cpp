@@ -35,6 +35,10 @@
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
+#include "App/DiagnosticCommands/Verbs/SoakVerb.h"
+#include "App/Chat/ChatEngine.h"
+#include "App/DiarizationComposition/SpeakerOperationWrapper.h"
+#include "Core/Domain/UUIDText.h"
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
@@ -288,6 +292,51 @@ void underDictationLease(const std::function<void()>& work) {
   scheduler.releaseLease(lease);
 }
 
+std::string chatOutcomeText(const chat::ChatTurnOutcome& outcome) {
+  if (std::holds_alternative<chat::Completed>(outcome)) return "completed";
+  if (std::holds_alternative<chat::NoAnswer>(outcome)) return "noAnswer";
+  if (std::holds_alternative<chat::Stopped>(outcome)) return "stopped";
+  return "failed(\"" + std::get<chat::Failed>(outcome).reason + "\")";
+}
+
+SoakServices soakServices(const std::shared_ptr<const HeadlessServices>& services,
+                          const SpeakerOperationsFactory& speakerOperations) {
+  SoakServices soak;
+  soak.english = [services] { return *routedRolling("en", services); };
+  soak.underDictationLease = underDictationLease;
+  soak.installEngineLog = [](std::function<void(const std::string&)> hook) {
+    inference::GemmaEngine::setLog(std::move(hook));
+  };
+  soak.identifySpeakers = [services, speakerOperations](const DocumentID& id) {
+    const auto operations = speakerOperations();
+    std::string text;
+    services->onMain([&] {
+      const auto body = [&] { return operations->identifySpeakers(id, std::nullopt); };
+      text = (operations->services().operations
+                  ? speakers::withSpeakersOperationForDiarization(*operations->services().operations, id,
+                                                                  speakers::kIdentifyingSpeakers, body)
+                  : body())
+                 .description();
+    });
+    return text;
+  };
+  soak.autoTitle = [](const DocumentID& id) { return docops::TitleComposition::autoTitle(id.rawValue()); };
+  soak.chat = [services](const std::string& question) {
+    const auto index = services->index();
+    const auto embedder = services->embedder();
+    const auto engine = services->gemma();
+    if (!engine) throw TessaryError::unsupported("The on-device language model is not available.");
+    chat::ChatEngine chat({{*index, *embedder, *engine}, services->erasure});
+    const Date created = now();
+    const chat::ChatThread thread{newUUIDText(LetterCase::upper), "New chat", created, created};
+    std::string answer;
+    const auto outcome = chat.ask(thread, true, question, ChatSourceScope::defaultScope(),
+                                  [&](const std::string& piece) { answer += piece; });
+    return std::pair(chatOutcomeText(outcome), answer);
+  };
+  return soak;
+}
+
 }  // namespace
 
 HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
@@ -500,6 +549,9 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runDiarizeVerb(argument, count, *services, speakerOperations, [](const PCMBuffer& buffer) {
       return SpeakerDiarizationBackend().diarize(buffer, std::nullopt);
     });
+  };
+  handlers.soak = [services, speakerOperations](const Arguments& arguments) {
+    runSoakVerb(arguments, *services, soakServices(services, speakerOperations));
   };
   handlers.reassign = [speakerOperations](const Value& document, const Value& fromSec, const Value& toSec,
                                           const Value& speakerTo) {

@@ -1,16 +1,15 @@
 #include "App/DiagnosticCommands/Verbs/CleanSequenceVerb.h"
 
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <fstream>
-#include <locale.h>
 #include <sstream>
 #include <variant>
 #include <vector>
 
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/DiagnosticCommands/Support/NumberText.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
 #include "App/DiagnosticCommands/Support/SwiftForms.h"
 #include "App/EvaluationCommands/OptionValues.h"
@@ -34,22 +33,12 @@ struct Clean {
 };
 using Step = std::variant<Prepare, Warm, Title, Sleep, Clean>;
 
-// The whole text as a number in the POSIX locale, no blank before it.
-std::optional<double> number(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  static const locale_t posix = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  char* end = nullptr;
-  const double value = strtod_l(text.c_str(), &end, posix);
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;
-}
-
 Step stepOf(const std::string& line) {
   if (line == "#prepare") return Prepare{};
   if (line == "#warm") return Warm{};
   if (line.starts_with("#title ")) return Title{line.substr(7)};
   if (line.starts_with("#sleep "))
-    if (const auto seconds = number(line.substr(7))) return Sleep{*seconds};
+    if (const auto seconds = wholeDouble(line.substr(7))) return Sleep{*seconds};
   return Clean{line};
 }
 

@@ -7,7 +7,7 @@
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
 #include "App/Dictation/PeakSampler.h"
-#include "Core/Base/TessaryError.h"
+#include "Pipelines/Ports/ErrorDescription.h"
 #include "Core/Text/Text.h"
 
 namespace tessary::headless {
@@ -15,11 +15,6 @@ namespace {
 
 std::string megabytes(std::int64_t bytes) {
   return formatted("%.1f MB", {static_cast<double>(bytes) / 1048576.0});
-}
-
-std::string describe(const std::exception& error) {
-  if (const auto* tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
 }
 
 std::string roleList(const ResourceRoleSet& roles) {
@@ -45,8 +40,8 @@ class Probe {
     try {
       s_.ensureGeneratorLoaded();
       return true;
-    } catch (const std::exception& error) {
-      writeErr(failureLabel + describe(error) + "\n");
+    } catch (...) {
+      writeErr(failureLabel + plainDescription(std::current_exception()) + "\n");
       return false;
     }
   }
@@ -101,9 +96,9 @@ class Probe {
     std::size_t characters = 0;
     try {
       s_.generate([&](const std::string& piece) { characters += text::graphemeCount(piece); });
-    } catch (const std::exception& error) {
+    } catch (...) {
       sampling.request_stop();
-      writeErr("active-peak measurement failed: " + describe(error) + "\n");
+      writeErr("active-peak measurement failed: " + plainDescription(std::current_exception()) + "\n");
       return;
     }
     sampling.request_stop();

@@ -1,46 +1,21 @@
 #include "App/DiagnosticCommands/Verbs/RollingFileVerb.h"
 
 #include <algorithm>
-#include <cctype>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 #include "App/DiagnosticCommands/Dispatch/Dispatcher.h"
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/DiagnosticCommands/Support/NumberText.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
 #include "App/DiagnosticCommands/Support/SwiftForms.h"
 #include "App/EvaluationCommands/OptionValues.h"
-#include "Core/Base/TessaryError.h"
+#include "Pipelines/Ports/ErrorDescription.h"
 
 namespace tessary::headless {
-namespace {
-
-locale_t posixLocale() {
-  static const locale_t posix = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  return posix;
-}
-
-// The whole text as a number; a leading or trailing blank makes it none.
-template <class Number>
-std::optional<Number> wholeNumber(const std::string& text, Number (*parse)(const char*, char**, locale_t)) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  char* end = nullptr;
-  const Number value = parse(text.c_str(), &end, posixLocale());
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string describe(const std::exception& error) {
-  if (const auto* tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
-}
-
-}  // namespace
 
 void applyEnvironmentGain(PCMBuffer& buffer, const char* gainText) {
   if (!gainText) return;
-  const auto gain = wholeNumber<float>(gainText, strtof_l);
+  const auto gain = wholeFloat(gainText);
   if (!gain || *gain == 1.0f) return;
   for (auto& sample : buffer.samples) sample = std::clamp(*gain * sample, -1.0f, 1.0f);
   writeErr("▸ gain ×" + floatDescription(*gain) + "\n");
@@ -55,7 +30,7 @@ void runRollingFileVerb(const Arguments& arguments, const RollingFileServices& s
   const std::string mode = optionValue("--mode", arguments).value_or("Clean");
   const auto languageOption = optionValue("--lang", arguments);
   const std::string language = languageOption ? *languageOption : services.dictationLanguage();
-  const double speed = wholeNumber<double>(optionValue("--speed", arguments).value_or("1"), strtod_l).value_or(1.0);
+  const double speed = wholeDouble(optionValue("--speed", arguments).value_or("1")).value_or(1.0);
   const bool appStart = std::find(arguments.begin(), arguments.end(), "--app-start") != arguments.end();
 
   const auto routed = services.route(language);
@@ -66,8 +41,8 @@ void runRollingFileVerb(const Arguments& arguments, const RollingFileServices& s
   PCMBuffer buffer;
   try {
     buffer = services.decode(expandingTilde(*path));
-  } catch (const std::exception& error) {
-    writeErr("✗ rolling run failed: " + describe(error) + "\n");
+  } catch (...) {
+    writeErr("✗ rolling run failed: " + plainDescription(std::current_exception()) + "\n");
     return;
   }
   applyEnvironmentGain(buffer, std::getenv("TESSARY_GAIN"));
@@ -84,8 +59,8 @@ void runRollingFileVerb(const Arguments& arguments, const RollingFileServices& s
     const auto play = [&] { result = playRollingFile(mode, appStart, buffer, speed, routed->run); };
     if (appStart) services.underDictationLease(play);
     else play();
-  } catch (const std::exception& error) {
-    writeErr("✗ rolling run failed: " + describe(error) + "\n");
+  } catch (...) {
+    writeErr("✗ rolling run failed: " + plainDescription(std::current_exception()) + "\n");
     return;
   }
   writeOut("\n--- raw ---\n" + result.raw() + "\n\n--- cleaned (" + mode + ") ---\n" + result.cleaned() +

@@ -7,18 +7,13 @@
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
 #include "App/EvaluationCommands/OptionValues.h"
-#include "Core/Base/TessaryError.h"
+#include "Pipelines/Ports/ErrorDescription.h"
 
 namespace tessary::headless {
 namespace {
 
 std::int64_t countOption(std::string_view option, const Arguments& arguments, std::int64_t fallback) {
   return std::max<std::int64_t>(1, intOptionValue(option, arguments).value_or(fallback));
-}
-
-std::string describe(const std::exception& error) {
-  if (const auto* tessary = dynamic_cast<const TessaryError*>(&error)) return tessary->description();
-  return error.what();
 }
 
 void reportEngineLoad(const SwitchBenchServices& services, const std::string& label) {
@@ -44,8 +39,8 @@ void runSwitchBenchVerb(const Arguments& arguments, const SwitchBenchServices& s
   PCMBuffer buffer;
   try {
     buffer = services.decode(expandingTilde(*recording));
-  } catch (const std::exception& error) {
-    writeErr("✗ switch bench failed: " + describe(error) + "\n");
+  } catch (...) {
+    writeErr("✗ switch bench failed: " + plainDescription(std::current_exception()) + "\n");
     return;
   }
   const RoutedRolling english = services.english();
@@ -76,8 +71,8 @@ void runSwitchBenchVerb(const Arguments& arguments, const SwitchBenchServices& s
     RollingResult result;
     try {
       services.underDictationLease([&] { result = playRollingFile(mode, true, buffer, 1.0, english.run); });
-    } catch (const std::exception& error) {
-      writeErr("✗ switch bench failed: " + describe(error) + "\n");
+    } catch (...) {
+      writeErr("✗ switch bench failed: " + plainDescription(std::current_exception()) + "\n");
       return;
     }
     reportEngineLoad(services, "dictation switch");

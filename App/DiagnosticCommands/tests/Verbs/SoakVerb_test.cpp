@@ -2,21 +2,11 @@
 
 #include <set>
 
+#include "RollingFakes.h"
 #include "VerbFixture.h"
 
 namespace tessary::headless::testing {
 namespace {
-
-class SilentRecognizer final : public RollingLiveRecognizer {
- public:
-  std::vector<RollingWord> append(std::span<const float>) override { return {}; }
-  std::vector<RollingWord> finish() override { return {}; }
-};
-
-class NoPauses final : public RollingPauseDetector {
- public:
-  std::vector<double> pauses(std::span<const float>) override { return {}; }
-};
 
 class SoakVerbTest : public VerbFixture {
  protected:

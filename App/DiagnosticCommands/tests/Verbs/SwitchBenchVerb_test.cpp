@@ -5,21 +5,11 @@
 #include <regex>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "RollingFakes.h"
 #include "Core/Base/TessaryError.h"
 
 namespace tessary::headless {
 namespace {
-
-class SilentRecognizer final : public RollingLiveRecognizer {
- public:
-  std::vector<RollingWord> append(std::span<const float>) override { return {}; }
-  std::vector<RollingWord> finish() override { return {}; }
-};
-
-class NoPauses final : public RollingPauseDetector {
- public:
-  std::vector<double> pauses(std::span<const float>) override { return {}; }
-};
 
 struct Bench {
   std::int64_t context = 0;

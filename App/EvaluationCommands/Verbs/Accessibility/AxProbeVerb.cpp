@@ -4,13 +4,11 @@
 #include "App/EvaluationCommands/Verbs/Accessibility/AccessibilityVerbs.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <locale.h>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/DiagnosticCommands/Support/NumberText.h"
 #include "App/Dictation/Desktop/SafeTextReplacer.h"
 #include "App/EvaluationCommands/Verbs/Accessibility/AxVerbSupport.h"
 #include "Core/Text/Text.h"
@@ -28,20 +26,10 @@ using namespace ax_verbs;
 
 constexpr double kDefaultWait = 5.0;
 
-// The whole word as a number in the C locale; nothing for anything else.
-std::optional<double> parsedNumber(const std::string& word) {
-  if (word.empty() || std::isspace(static_cast<unsigned char>(word.front()))) return std::nullopt;
-  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  char* end = nullptr;
-  const double value = strtod_l(word.c_str(), &end, cLocale);
-  if (end != word.c_str() + word.size()) return std::nullopt;
-  return value;
-}
-
 double probeWait(const AccessibilityArguments& arguments) {
   const auto word = wordAfter("--ax-probe", arguments);
   if (!word || word->starts_with("--")) return kDefaultWait;
-  const auto value = parsedNumber(*word);
+  const auto value = wholeDouble(*word);
   // The countdown shows the whole seconds: a wait beyond what they can hold
   // (or not a number at all) takes the default.
   if (!value || !std::isfinite(*value) || std::fabs(*value) >= 9.2e18) return kDefaultWait;
@@ -195,12 +183,7 @@ void runAXProbe(const AccessibilityArguments& arguments) {
   const double wait = probeWait(arguments);
   const bool write = std::find(arguments.begin(), arguments.end(), "--ax-probe-write") != arguments.end();
   if (const auto target = wordAfter("--ax-probe-app", arguments)) {
-    const auto running = runningApplications(*target);
-    if (running.empty()) {
-      writeErr(*target + " is not running.\n");
-      return;
-    }
-    ax::activateProcessWindow(running.front());
+    if (!activateOrReport(*target)) return;
     writeOut("activated " + *target + "\n");
     waitSeconds(1.5);
   } else {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/Dictation/Desktop/SafeTextReplacer.h"
 #include "Core/Base/TessaryError.h"
 #include "Core/Runtime/Clock.h"
@@ -81,6 +82,16 @@ std::optional<std::string> wordAfter(std::string_view option, const std::vector<
   const auto at = std::find(arguments.begin(), arguments.end(), option);
   if (at == arguments.end() || at + 1 == arguments.end()) return std::nullopt;
   return *(at + 1);
+}
+
+bool activateOrReport(const std::string& bundleID) {
+  const auto running = runningApplications(bundleID);
+  if (running.empty()) {
+    writeErr(bundleID + " is not running.\n");
+    return false;
+  }
+  ax::activateProcessWindow(running.front());
+  return true;
 }
 
 std::optional<int> activateTarget(const std::vector<std::string>& arguments) {

@@ -34,6 +34,10 @@ std::vector<int> runningApplications(std::string_view bundleID);
 // The word after the first `option`, unchanged (also when it begins "--").
 std::optional<std::string> wordAfter(std::string_view option, const std::vector<std::string>& arguments);
 
+// Activates the first running application with that bundle identifier; when
+// none runs, writes "<id> is not running." on standard error and says so.
+bool activateOrReport(const std::string& bundleID);
+
 // Activates the first running application named by "--ax-probe-app" and waits
 // 1.5 s; its process id, or nothing when none is named or running.
 std::optional<int> activateTarget(const std::vector<std::string>& arguments);

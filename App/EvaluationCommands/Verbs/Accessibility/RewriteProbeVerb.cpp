@@ -64,12 +64,7 @@ std::int64_t wholeMilliseconds(double seconds) { return static_cast<std::int64_t
 void runRewriteProbe(const AccessibilityArguments& arguments) {
   const std::string replacement = optionValue("--rewrite-probe", arguments).value_or("REPLACED");
   if (const auto target = optionValue("--ax-probe-app", arguments)) {
-    const auto running = runningApplications(*target);
-    if (running.empty()) {
-      writeErr(*target + " is not running.\n");
-      return;
-    }
-    ax::activateProcessWindow(running.front());
+    if (!activateOrReport(*target)) return;
     waitSeconds(1.5);
   }
   const bool disturb = std::find(arguments.begin(), arguments.end(), "--rewrite-probe-disturb") != arguments.end();

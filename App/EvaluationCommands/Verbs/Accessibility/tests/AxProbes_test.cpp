@@ -6,16 +6,12 @@
 #include <regex>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
-#include "DesktopTestSupport.h"
+#include "AxTestField.h"
 
 namespace tessary::headless {
 namespace {
 
-using dictation::testing::TestFieldProcess;
-using dictation::testing::fieldElement;
 namespace ax = platform::ax;
-
-std::string encoded(const std::string& text) { return "--text=" + TestFieldProcess::percentEncoded(text); }
 
 std::string masked(std::string text, int pid) {
   text = std::regex_replace(text, std::regex("\\b" + std::to_string(pid) + "\\b"), "<pid>");
@@ -25,15 +21,12 @@ std::string masked(std::string text, int pid) {
 }
 
 TEST(AxProbe, ReportsTheFocusedFieldAndTheDecisions) {
-  TestFieldProcess field({encoded("Hello brave world"), "--name=Message"});
-  ASSERT_TRUE(field.ready());
-  const auto element = fieldElement(field);
-  ASSERT_TRUE(element);
-  ASSERT_TRUE(ax::axSetSelectedTextRange(element, {6, 5}));
+  const auto field = focusedField("Hello brave world", ax::TextRange{6, 5}, {"--name=Message"});
+  ASSERT_TRUE(field);
   OutputCapture capture;
   runAXProbe({"tessary", "--ax-probe", "0", "--ax-probe-write"});
   EXPECT_EQ(capture.err(), "");
-  EXPECT_EQ(masked(capture.out(), field.pid()),
+  EXPECT_EQ(masked(capture.out(), field->pid()),
             "Focus the field you want probed. Reading in 0s\u2026\n"
             "frontmost: tessary_test_field (tessary_test_field) pid=<pid>\n"
             "trusted: true\n"
@@ -76,7 +69,7 @@ TEST(AxProbe, ReportsTheFocusedFieldAndTheDecisions) {
             // The write collapses the selection to the caret after the text.
             "write selectedText <- itself: success\n"
             "verified after write: CHANGED: Optional(\"\")\n");
-  EXPECT_EQ(field.text(), "Hello brave world");
+  EXPECT_EQ(field->text(), "Hello brave world");
 }
 
 TEST(AxProbe, NamedTargetThatIsNotRunning) {
@@ -87,15 +80,12 @@ TEST(AxProbe, NamedTargetThatIsNotRunning) {
 }
 
 TEST(RewriteProbe, ReplacesVerifiesAndRestores) {
-  TestFieldProcess field({encoded("Hello brave world"), "--name=Message"});
-  ASSERT_TRUE(field.ready());
-  const auto element = fieldElement(field);
-  ASSERT_TRUE(element);
-  ASSERT_TRUE(ax::axSetSelectedTextRange(element, {6, 5}));
+  const auto field = focusedField("Hello brave world", ax::TextRange{6, 5}, {"--name=Message"});
+  ASSERT_TRUE(field);
   OutputCapture capture;
   runRewriteProbe({"tessary", "--rewrite-probe", "bold", "--rewrite-probe-restore"});
   EXPECT_EQ(capture.err(), "");
-  EXPECT_EQ(masked(capture.out(), field.pid()),
+  EXPECT_EQ(masked(capture.out(), field->pid()),
             "step: focusedElement OK (app=tessary_test_field role=AXTextField)\n"
             "step: selectedRange loc=6 len=5\n"
             "captured: app=tessary_test_field loc=6 len=5\n"
@@ -107,19 +97,16 @@ TEST(RewriteProbe, ReplacesVerifiesAndRestores) {
             "verified in app: \"bold\"\n"
             "MATCHES: true\n"
             "restored: true\n");
-  EXPECT_EQ(field.text(), "Hello brave world");
+  EXPECT_EQ(field->text(), "Hello brave world");
 }
 
 TEST(RewriteProbe, ADisturbedFieldIsRefused) {
-  TestFieldProcess field({encoded("Hello brave world")});
-  ASSERT_TRUE(field.ready());
-  const auto element = fieldElement(field);
-  ASSERT_TRUE(element);
-  ASSERT_TRUE(ax::axSetSelectedTextRange(element, {6, 5}));
+  const auto field = focusedField("Hello brave world", ax::TextRange{6, 5});
+  ASSERT_TRUE(field);
   OutputCapture capture;
   runRewriteProbe({"tessary", "--rewrite-probe", "--rewrite-probe-disturb"});
   EXPECT_EQ(capture.err(), "");
-  EXPECT_EQ(masked(capture.out(), field.pid()),
+  EXPECT_EQ(masked(capture.out(), field->pid()),
             "step: focusedElement OK (app=tessary_test_field role=AXTextField)\n"
             "step: selectedRange loc=6 len=5\n"
             "captured: app=tessary_test_field loc=6 len=5\n"
@@ -130,13 +117,12 @@ TEST(RewriteProbe, ADisturbedFieldIsRefused) {
             "main-actor heartbeat: <n> ticks, worst gap <ms>\n"
             "outcome: REFUSED \u2014 The text changed since, so it wasn\u2019t replaced. The new version is on your "
             "clipboard.\n");
-  EXPECT_EQ(field.text(), "the user typed something else entirely");
+  EXPECT_EQ(field->text(), "the user typed something else entirely");
 }
 
 TEST(RewriteProbe, NoSelectionIsACaptureFailure) {
-  TestFieldProcess field({encoded("Hello")});
-  ASSERT_TRUE(field.ready());
-  ASSERT_TRUE(fieldElement(field));
+  const auto field = focusedField("Hello");
+  ASSERT_TRUE(field);
   OutputCapture capture;
   runRewriteProbe({"tessary", "--rewrite-probe"});
   EXPECT_EQ(capture.err(),

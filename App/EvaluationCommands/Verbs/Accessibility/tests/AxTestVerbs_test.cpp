@@ -3,23 +3,16 @@
 #include "App/EvaluationCommands/Verbs/Accessibility/AccessibilityVerbs.h"
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
-#include "DesktopTestSupport.h"
+#include "AxTestField.h"
 
 namespace tessary::headless {
 namespace {
 
-using dictation::testing::TestFieldProcess;
-using dictation::testing::fieldElement;
 namespace ax = platform::ax;
 
-std::string encoded(const std::string& text) { return "--text=" + TestFieldProcess::percentEncoded(text); }
-
 TEST(AxWriteTest, EveryMethodWritesAndTheFieldIsPutBack) {
-  TestFieldProcess field({encoded("Hello brave world")});
-  ASSERT_TRUE(field.ready());
-  const auto element = fieldElement(field);
-  ASSERT_TRUE(element);
-  ASSERT_TRUE(ax::axSetSelectedTextRange(element, {6, 5}));
+  const auto field = focusedField("Hello brave world", ax::TextRange{6, 5});
+  ASSERT_TRUE(field);
   OutputCapture capture;
   runAXWriteTest({"tessary", "--ax-write-test"});
   const std::string out = capture.out();
@@ -33,18 +26,17 @@ TEST(AxWriteTest, EveryMethodWritesAndTheFieldIsPutBack) {
             "final value restored: true\n");
   EXPECT_TRUE(appLine.starts_with("app: ")) << appLine;
   EXPECT_EQ(capture.err(), "");
-  EXPECT_EQ(field.text(), "Hello brave world");
+  EXPECT_EQ(field->text(), "Hello brave world");
 }
 
 TEST(AxWriteTest, NeedsASelectionAndWritesNothingWithout) {
-  TestFieldProcess field({encoded("Hello")});
-  ASSERT_TRUE(field.ready());
-  ASSERT_TRUE(fieldElement(field));
+  const auto field = focusedField("Hello");
+  ASSERT_TRUE(field);
   OutputCapture capture;
   runAXWriteTest({"tessary", "--ax-write-test"});
   EXPECT_TRUE(capture.out().starts_with("app: "));
   EXPECT_EQ(capture.err(), "need a live selection with a readable value\n");
-  EXPECT_EQ(field.text(), "Hello");
+  EXPECT_EQ(field->text(), "Hello");
 }
 
 TEST(AxWarmAndEnableTests, NeedANamedRunningApplication) {
@@ -61,9 +53,8 @@ TEST(AxWarmAndEnableTests, NeedANamedRunningApplication) {
 }
 
 TEST(AxWarmAndEnableTests, AgainstTheField) {
-  TestFieldProcess field({encoded("Hello")});
-  ASSERT_TRUE(field.ready());
-  ASSERT_TRUE(fieldElement(field));
+  const auto field = focusedField("Hello");
+  ASSERT_TRUE(field);
   {
     OutputCapture capture;
     runAXWarmTest({"tessary", "--ax-warm-test", "--ax-probe-app", "tessary_test_field"});

@@ -12,6 +12,8 @@ class SoakVerbTest : public VerbFixture {
  protected:
   void SetUp() override {
     VerbFixture::SetUp();
+    // The soak's text folders go below the fixture's folder, removed with it.
+    ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     services.decodeFile = [](const std::filesystem::path& path) {
       if (path.filename() == "bad.wav") throw TessaryError::unsupported("Cannot decode bad.wav");
       return PCMBuffer{std::vector<float>(3200, 0.0f), AudioFormat::pcm16kMono()};
@@ -101,6 +103,14 @@ TEST_F(SoakVerbTest, ADayOfWorkWithOneDictationFile) {
     EXPECT_NE(err.find(line), std::string::npos) << line;
   EXPECT_EQ(leases, 3);
   EXPECT_EQ(recordings.size(), 1u);
+  // Each dictation's text in a folder of this user's own, left in place.
+  std::vector<std::filesystem::path> texts;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "tessary"))
+    if (entry.path().extension() == ".txt") texts.push_back(entry.path().filename());
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::filesystem::path>{"0.txt", "1.txt", "2.txt"}));
+  EXPECT_EQ(std::filesystem::status(root / "tessary").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 }
 
 TEST_F(SoakVerbTest, UsageModelAndFailedStages) {

@@ -293,6 +293,17 @@ AxElement axParent(const AxElement& element) {
   return AxElement::adopt(parent);
 }
 
+AxElement axChildAt(const AxElement& element, int index) {
+  if (!element || index < 0) return {};
+  Error error;
+  auto* child = atspi_accessible_get_child_at_index(element.raw(), index, error.out());
+  if (error.failed()) {
+    if (child) g_object_unref(child);
+    return {};
+  }
+  return AxElement::adopt(child);
+}
+
 std::optional<int> axChildCount(const AxElement& element) {
   if (!element) return std::nullopt;
   Error error;
@@ -309,8 +320,58 @@ int axProcessId(const AxElement& element) {
 }
 
 bool axIsSettable(const AxElement& element, std::string_view attribute) {
+  if (attribute == "AXSelectedTextRange") return textOf(element) != nullptr;
   if (attribute != "AXValue" && attribute != "AXSelectedText") return false;
   return editableOf(element) && textOf(element) && writable(element);
+}
+
+std::vector<std::string> axAttributeNames(const AxElement& element) {
+  if (!element) return {};
+  std::vector<std::string> names{"AXChildren", "AXDescription", "AXParent", "AXRole", "AXRoleDescription", "AXTitle"};
+  if (textOf(element))
+    names.insert(names.end(), {"AXNumberOfCharacters", "AXSelectedText", "AXSelectedTextRange", "AXValue"});
+  Error error;
+  if (GHashTable* table = atspi_accessible_get_attributes(element.raw(), error.out())) {
+    GHashTableIter iter;
+    gpointer key = nullptr;
+    g_hash_table_iter_init(&iter, table);
+    while (g_hash_table_iter_next(&iter, &key, nullptr)) names.emplace_back(static_cast<const char*>(key));
+    g_hash_table_unref(table);
+  }
+  return names;
+}
+
+std::vector<std::string> axParameterizedAttributeNames(const AxElement& element) {
+  if (!textOf(element)) return {};
+  std::vector<std::string> names{"AXStringForRange"};
+  if (editableOf(element)) names.emplace_back("AXReplaceRangeWithText");
+  return names;
+}
+
+bool axReplaceRange(const AxElement& element, TextRange range, std::string_view replacement) {
+  // Some toolkits take edits even into read-only fields.
+  if (!writable(element)) return false;
+  const auto editable = editableOf(element);
+  const auto text = textOf(element);
+  if (!editable || !text) return false;
+  const auto field = fieldText(text.get());
+  if (!field) return false;
+  const auto span = field->span(range);
+  if (!span) return false;
+  if (span->second > span->first) {
+    Error error;
+    const gboolean deleted = atspi_editable_text_delete_text(editable.get(), static_cast<gint>(span->first),
+                                                             static_cast<gint>(span->second), error.out());
+    if (!deleted || error.failed()) return false;
+  }
+  if (replacement.empty()) return true;
+  const std::string owned(replacement);
+  const auto length = field->countsUtf16 ? static_cast<long>(utf16Length(owned))
+                                         : g_utf8_strlen(owned.c_str(), static_cast<gssize>(owned.size()));
+  Error error;
+  const gboolean inserted = atspi_editable_text_insert_text(editable.get(), static_cast<gint>(span->first),
+                                                            owned.c_str(), static_cast<gint>(length), error.out());
+  return inserted && !error.failed();
 }
 
 bool axIsFocused(const AxElement& element) { return hasState(element, ATSPI_STATE_FOCUSED); }
@@ -346,30 +407,8 @@ bool axSetSelectedTextRange(const AxElement& element, TextRange range) {
 }
 
 bool axSetSelectedText(const AxElement& element, std::string_view replacement) {
-  // Some toolkits take edits even into read-only fields.
-  if (!writable(element)) return false;
-  const auto editable = editableOf(element);
-  const auto text = textOf(element);
-  if (!editable || !text) return false;
-  const auto field = fieldText(text.get());
   const auto range = axSelectedTextRange(element);
-  if (!field || !range) return false;
-  const auto span = field->span(*range);
-  if (!span) return false;
-  if (span->second > span->first) {
-    Error error;
-    const gboolean deleted = atspi_editable_text_delete_text(editable.get(), static_cast<gint>(span->first),
-                                                             static_cast<gint>(span->second), error.out());
-    if (!deleted || error.failed()) return false;
-  }
-  if (replacement.empty()) return true;
-  const std::string owned(replacement);
-  const auto length = field->countsUtf16 ? static_cast<long>(utf16Length(owned))
-                                         : g_utf8_strlen(owned.c_str(), static_cast<gssize>(owned.size()));
-  Error error;
-  const gboolean inserted = atspi_editable_text_insert_text(editable.get(), static_cast<gint>(span->first),
-                                                            owned.c_str(), static_cast<gint>(length), error.out());
-  return inserted && !error.failed();
+  return range && axReplaceRange(element, *range, replacement);
 }
 
 bool axSetValue(const AxElement& element, std::string_view value) {
@@ -382,15 +421,27 @@ bool axSetValue(const AxElement& element, std::string_view value) {
   return done && !error.failed();
 }
 
-AxElement applicationOfProcess(int pid) {
-  if (pid <= 0 || !connect()) return {};
+std::vector<AxElement> applications() {
+  std::vector<AxElement> found;
+  if (!connect()) return found;
   const auto desktop = AxElement::adopt(atspi_get_desktop(0));
   const auto count = axChildCount(desktop);
-  for (int i = 0; count && i < *count; ++i) {
-    Error error;
-    auto app = AxElement::adopt(atspi_accessible_get_child_at_index(desktop.raw(), i, error.out()));
-    if (!error.failed() && app && axProcessId(app) == pid) return app;
-  }
+  for (int i = 0; count && i < *count; ++i)
+    if (auto app = axChildAt(desktop, i)) found.push_back(std::move(app));
+  return found;
+}
+
+AxElement applicationOfProcess(int pid) {
+  if (pid <= 0) return {};
+  for (auto& app : applications())
+    if (axProcessId(app) == pid) return app;
+  return {};
+}
+
+AxElement activeWindow(const AxElement& application) {
+  const int count = axChildCount(application).value_or(0);
+  for (int i = 0; i < count; ++i)
+    if (auto window = axChildAt(application, i); hasState(window, ATSPI_STATE_ACTIVE)) return window;
   return {};
 }
 
@@ -406,11 +457,8 @@ AxElement focusedDescendant(const AxElement& application) {
     // Only showing subtrees can hold the focus.
     if (element != application && !hasState(element, ATSPI_STATE_SHOWING)) continue;
     const auto count = axChildCount(element);
-    for (int i = count.value_or(0) - 1; i >= 0; --i) {
-      Error error;
-      auto child = AxElement::adopt(atspi_accessible_get_child_at_index(element.raw(), i, error.out()));
-      if (!error.failed() && child) pending.push_back(std::move(child));
-    }
+    for (int i = count.value_or(0) - 1; i >= 0; --i)
+      if (auto child = axChildAt(element, i)) pending.push_back(std::move(child));
   }
   return {};
 }

@@ -72,12 +72,22 @@ bool axHasAttribute(const AxElement& element, std::string_view attribute);
 std::optional<std::vector<std::string>> axClassList(const AxElement& element);
 
 AxElement axParent(const AxElement& element);
+// The child at `index`; null when there is none.
+AxElement axChildAt(const AxElement& element, int index);
 // Number of children; nothing when it cannot be read.
 std::optional<int> axChildCount(const AxElement& element);
 // Process id of the element's application; 0 when it cannot be read.
 int axProcessId(const AxElement& element);
-// Whether "AXValue" or "AXSelectedText" can be written.
+// Whether "AXValue", "AXSelectedText" or "AXSelectedTextRange" can be written.
 bool axIsSettable(const AxElement& element, std::string_view attribute);
+
+// The attribute names this layer answers for the element, and the
+// parameterized ones ("AXStringForRange", "AXReplaceRangeWithText" on text).
+std::vector<std::string> axAttributeNames(const AxElement& element);
+std::vector<std::string> axParameterizedAttributeNames(const AxElement& element);
+
+// Replaces the units of `range` with `text`, leaving the selection alone.
+bool axReplaceRange(const AxElement& element, TextRange range, std::string_view text);
 bool axIsFocused(const AxElement& element);
 
 bool axSetSelectedTextRange(const AxElement& element, TextRange range);
@@ -85,8 +95,12 @@ bool axSetSelectedTextRange(const AxElement& element, TextRange range);
 bool axSetSelectedText(const AxElement& element, std::string_view text);
 bool axSetValue(const AxElement& element, std::string_view text);
 
+// The application roots on the bus, in the bus's order.
+std::vector<AxElement> applications();
 // The application root with this process id; null when none is on the bus.
 AxElement applicationOfProcess(int pid);
+// The application's active top-level window; null when none is active.
+AxElement activeWindow(const AxElement& application);
 // The focused element in an application's tree, searched depth-first over at
 // most a few thousand elements.
 AxElement focusedDescendant(const AxElement& application);

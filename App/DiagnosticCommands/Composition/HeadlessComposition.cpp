@@ -5,6 +5,13 @@
 #include <sstream>
 
 #include "App/Calendar/Records/EventKitCalendarProvider.h"
+#include "App/LiveMeeting/Recovery/MeetingRecovery.h"
+#include "Core/Base/TessaryError.h"
+#include "Core/Log/Log.h"
+#include "Core/Runtime/Task.h"
+#include "Core/Runtime/Clock.h"
+#include "Core/System/MemoryFootprint.h"
+
 #include "App/ContentServices/LiveAudioDecoder.h"
 #include "App/DiagnosticCommands/Composition/ProbeBindings.h"
 #include "App/DiagnosticCommands/Composition/RecordingFile.h"
@@ -12,7 +19,14 @@
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
 #include "App/DiagnosticCommands/Verbs/AutotitleVerb.h"
 #include "App/DiagnosticCommands/Verbs/ChatVerb.h"
+#include "App/DiagnosticCommands/Verbs/CheckAutoarmVerb.h"
+#include "App/DiagnosticCommands/Verbs/CleanSequenceVerb.h"
 #include "App/DiagnosticCommands/Verbs/CleanVerb.h"
+#include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
+#include "App/DiagnosticCommands/Verbs/ResourceProbeVerb.h"
+#include "App/DiagnosticCommands/Verbs/RollingFileVerb.h"
+#include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
+#include "App/DiagnosticCommands/Verbs/RehearCompareVerb.h"
 #include "App/DiagnosticCommands/Verbs/DeleteDocVerb.h"
 #include "App/DiagnosticCommands/Verbs/DiarizeVerbs.h"
 #include "App/DiagnosticCommands/Verbs/DictateFileVerb.h"
@@ -22,17 +36,25 @@
 #include "App/DiagnosticCommands/Verbs/GeneratedOutputVerbs.h"
 #include "App/DiagnosticCommands/Verbs/MemoryVerbs.h"
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
-#include "App/DiagnosticCommands/Verbs/RecoverMeetingVerb.h"
-#include "App/DiagnosticCommands/Verbs/ReindexMemoryVerb.h"
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
+#include "App/DiagnosticCommands/Verbs/SoakVerb.h"
+#include "App/Chat/ChatEngine.h"
+#include "App/DiarizationComposition/SpeakerOperationWrapper.h"
+#include "Core/Domain/UUIDText.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
+#include "App/DiagnosticCommands/Verbs/SwitchBenchVerb.h"
 #include "App/DiagnosticCommands/Verbs/TemplateVerbs.h"
 #include "App/DiagnosticCommands/Verbs/TranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/VerifyMeetingVerb.h"
 #include "App/DocumentOperations/AppHandles.h"
+#include "App/EvaluationCommands/Verbs/Accessibility/AccessibilityVerbs.h"
+#include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
+#include "App/EvaluationCommands/Verbs/DecodeBenchVerb.h"
+#include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
+#include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/DerivedCommit.h"
 #include "App/DocumentOperations/GeneratedOutputs.h"
@@ -42,14 +64,10 @@
 #include "App/DocumentOperations/TitleComposition.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/DocumentOperations/Wiring.h"
-#include "App/EvaluationCommands/Verbs/ChunkVerbs.h"
-#include "App/EvaluationCommands/Verbs/DiarCompareVerbs.h"
-#include "App/EvaluationCommands/Verbs/RetrievalProbes.h"
 #include "App/LiveMeeting/Audio/DualStreamMeetingTranscriber.h"
 #include "App/LiveMeeting/Audio/LiveAudioCapture.h"
 #include "App/LiveMeeting/Audio/MeetingLiveAudio.h"
 #include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
-#include "App/LiveMeeting/Recovery/MeetingRecovery.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
 #include "App/Memory/ContextualEmbedder.h"
@@ -62,12 +80,7 @@
 #include "App/Shell/Rules/ModePreferences.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
-#include "Core/Base/TessaryError.h"
-#include "Core/Log/Log.h"
 #include "Core/ResourceScheduler/ResourceScheduler.h"
-#include "Core/Runtime/Clock.h"
-#include "Core/Runtime/Task.h"
-#include "Core/System/MemoryFootprint.h"
 #include "Core/Text/Text.h"
 #include "Diarization/Service/DiarizationService.h"
 #include "Inference/Router/EngineRouter.h"
@@ -80,6 +93,8 @@
 #include "Transcription/Transcribers/NemotronTranscriber.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
 #include "Transcription/Transcribers/SpeechAnalyzerTranscriber.h"
+#include "Transcription/Rolling/SileroPauseDetector.h"
+#include "Transcription/Rolling/UnifiedLiveRecognizer.h"
 #include "Transcription/Transcribers/SpeechRouting.h"
 #include "Transcription/Transcribers/UnifiedModel.h"
 #include "Transcription/Transcribers/UnifiedTranscriber.h"
@@ -239,6 +254,93 @@ void installDocumentOperationHandles() {
   docops::installAppHandles(std::move(handles));
 }
 
+void prepareSharedEngineForDictation(const std::optional<VoiceCleanupRequest>& request) {
+  live::sharedGemmaEngine()->prepareForDictation(request ? std::optional(cleanupPrompt(*request)) : std::nullopt,
+                                                 request ? std::optional(cleanupOptions(*request)) : std::nullopt);
+}
+
+// The rolling pipeline on the unified model for a language code; nothing when
+// the code routes to the Nemotron 3.5 engine.
+std::optional<RoutedRolling> routedRolling(const std::string& code, const std::shared_ptr<const HeadlessServices>& services) {
+  const auto language = SpeechRouting::choiceForLanguageCode(code).unifiedLanguage();
+  if (!language) return std::nullopt;
+  const auto transcriber = std::make_shared<UnifiedTranscriber>(*language);
+  const auto cleanup = std::make_shared<EngineCleanup>(sharedEngineCleanup(*services));
+  RoutedRolling routed;
+  routed.prewarm = [transcriber] { return transcriber->prewarm(); };
+  routed.run.startRecognizer = [language] {
+    return std::shared_ptr<RollingLiveRecognizer>(UnifiedLiveRecognizer::start(*language));
+  };
+  routed.run.startPauseDetector = [] { return std::shared_ptr<RollingPauseDetector>(SileroPauseDetector::start()); };
+  routed.run.rehear = [transcriber](std::vector<float> samples, double start) {
+    return rehearWords(*transcriber, samples, start);
+  };
+  routed.run.process = [cleanup](const std::string& text, const std::string& mode) {
+    return dictation::DictationProcessor::process(*cleanup, text, mode);
+  };
+  routed.run.prepareForDictation = prepareSharedEngineForDictation;
+  routed.run.warm = [] { live::sharedGemmaEngine()->warm(); };
+  return routed;
+}
+
+// The work under a dictation-phase lease, given back however it ends.
+void underDictationLease(const std::function<void()>& work) {
+  auto& scheduler = ResourceScheduler::shared();
+  const auto lease = scheduler.acquireLease(ResourcePhase::dictation);
+  try {
+    ResourceScheduler::withOwnership(lease, work);
+  } catch (...) {
+    scheduler.releaseLease(lease);
+    throw;
+  }
+  scheduler.releaseLease(lease);
+}
+
+std::string chatOutcomeText(const chat::ChatTurnOutcome& outcome) {
+  if (std::holds_alternative<chat::Completed>(outcome)) return "completed";
+  if (std::holds_alternative<chat::NoAnswer>(outcome)) return "noAnswer";
+  if (std::holds_alternative<chat::Stopped>(outcome)) return "stopped";
+  return "failed(\"" + std::get<chat::Failed>(outcome).reason + "\")";
+}
+
+SoakServices soakServices(const std::shared_ptr<const HeadlessServices>& services,
+                          const SpeakerOperationsFactory& speakerOperations) {
+  SoakServices soak;
+  soak.english = [services] { return *routedRolling("en", services); };
+  soak.underDictationLease = underDictationLease;
+  soak.installEngineLog = [](std::function<void(const std::string&)> hook) {
+    inference::GemmaEngine::setLog(std::move(hook));
+  };
+  soak.identifySpeakers = [services, speakerOperations](const DocumentID& id) {
+    const auto operations = speakerOperations();
+    std::string text;
+    services->onMain([&] {
+      const auto body = [&] { return operations->identifySpeakers(id, std::nullopt); };
+      text = (operations->services().operations
+                  ? speakers::withSpeakersOperationForDiarization(*operations->services().operations, id,
+                                                                  speakers::kIdentifyingSpeakers, body)
+                  : body())
+                 .description();
+    });
+    return text;
+  };
+  soak.autoTitle = [](const DocumentID& id) { return docops::TitleComposition::autoTitle(id.rawValue()); };
+  soak.chat = [services](const std::string& question) {
+    const auto index = services->index();
+    const auto embedder = services->embedder();
+    const auto engine = services->gemma();
+    if (!engine) throw TessaryError::unsupported("The on-device language model is not available.");
+    chat::ChatEngine chat({{*index, *embedder, *engine}, services->erasure});
+    const Date created = now();
+    const chat::ChatThread thread{newUUIDText(LetterCase::upper), "New chat", created, created};
+    std::string answer;
+    const auto outcome = chat.ask(thread, true, question, ChatSourceScope::defaultScope(),
+                                  [&](const std::string& piece) { answer += piece; });
+    return std::pair(chatOutcomeText(outcome), answer);
+  };
+  return soak;
+}
+
 }  // namespace
 
 HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
@@ -306,6 +408,41 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);
     runCleanVerb(arguments, cleanup);
   };
+  handlers.cleanSequence = [services](const Arguments& arguments) {
+    EngineCleanup cleanup = sharedEngineCleanup(*services);
+    CleanSequenceServices sequence;
+    sequence.cleanup = &cleanup;
+    sequence.prepareForDictation = prepareSharedEngineForDictation;
+    sequence.warm = [] { live::sharedGemmaEngine()->warm(); };
+    sequence.generateTitle = [](const std::string& text) { return docops::TitleComposition::generateTitle(text); };
+    runCleanSequenceVerb(arguments, sequence);
+  };
+  handlers.rollingFile = [services](const Arguments& arguments) {
+    RollingFileServices rolling;
+    rolling.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
+    rolling.route = [services](const std::string& code) { return routedRolling(code, services); };
+    rolling.decode = services->decodeFile;
+    rolling.underDictationLease = underDictationLease;
+    runRollingFileVerb(arguments, rolling);
+  };
+  handlers.switchBench = [services](const Arguments& arguments) {
+    SwitchBenchServices bench;
+    bench.prepareForLongRequests = [] { live::sharedGemmaEngine()->prepareForLongRequests(); };
+    bench.prepareForDictation = [] { live::sharedGemmaEngine()->prepareForDictation(std::nullopt, std::nullopt); };
+    bench.loadedContextTokens = [] { return live::sharedGemmaEngine()->loadedContextTokens(); };
+    bench.lastLoad = []() -> std::optional<EngineLoadRecord> {
+      const auto load = live::sharedGemmaEngine()->lastLoad();
+      if (!load) return std::nullopt;
+      return EngineLoadRecord{load->from, load->to, load->seconds, load->footprintMB};
+    };
+    bench.summarize = [services](const std::string& document) {
+      runContentActionVerb(document, OutputKind::summary("meeting"), std::nullopt, *services);
+    };
+    bench.decode = services->decodeFile;
+    bench.english = [services] { return *routedRolling("en", services); };
+    bench.underDictationLease = underDictationLease;
+    runSwitchBenchVerb(arguments, bench);
+  };
   handlers.dictateFile = [services](const Arguments& arguments) {
     EngineCleanup cleanup = sharedEngineCleanup(*services);
     runDictateFileVerb(arguments, *services, dictationServices(services, cleanup));
@@ -347,6 +484,9 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runDiarizeVerb(argument, count, *services, speakerOperations, [](const PCMBuffer& buffer) {
       return SpeakerDiarizationBackend().diarize(buffer, std::nullopt);
     });
+  };
+  handlers.soak = [services, speakerOperations](const Arguments& arguments) {
+    runSoakVerb(arguments, *services, soakServices(services, speakerOperations));
   };
   handlers.reassign = [speakerOperations](const Value& document, const Value& fromSec, const Value& toSec,
                                           const Value& speakerTo) {
@@ -408,6 +548,11 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
   };
   handlers.extractProbe = [services](const Value& document) { runExtractProbeVerb(document, *services); };
   bindProbeVerbs(handlers, services);
+  handlers.axProbe = runAXProbe;
+  handlers.rewriteProbe = runRewriteProbe;
+  handlers.axWriteTest = runAXWriteTest;
+  handlers.axWarmTest = runAXWarmTest;
+  handlers.axEnableTest = runAXEnableTest;
   return environment;
 }
 

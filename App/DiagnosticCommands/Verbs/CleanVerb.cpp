@@ -5,13 +5,19 @@
 
 namespace tessary::headless {
 
+inference::Prompt cleanupPrompt(const VoiceCleanupRequest& request) { return {request.system, request.user}; }
+
+inference::GenOptions cleanupOptions(const VoiceCleanupRequest& request) {
+  inference::GenOptions options;
+  options.temperature = request.temperature;
+  options.maxTokens = request.maxTokens;
+  options.thinking = request.thinking;
+  return options;
+}
+
 std::optional<std::string> EngineCleanup::generate(const VoiceCleanupRequest& request) {
   try {
-    inference::GenOptions options;
-    options.temperature = request.temperature;
-    options.maxTokens = request.maxTokens;
-    options.thinking = request.thinking;
-    const auto pieces = engine_->generate(inference::Prompt{request.system, request.user}, options);
+    const auto pieces = engine_->generate(cleanupPrompt(request), cleanupOptions(request));
     std::string answer;
     while (auto piece = pieces->next()) answer += *piece;
     return answer;

@@ -11,6 +11,10 @@
 
 namespace tessary::headless {
 
+// A cleanup request as the language engine takes it.
+inference::Prompt cleanupPrompt(const VoiceCleanupRequest& request);
+inference::GenOptions cleanupOptions(const VoiceCleanupRequest& request);
+
 // The cleanup's engine port over the shared language engine.
 class EngineCleanup final : public dictation::CleanupEngine {
  public:

@@ -1,6 +1,7 @@
 #include "App/Dictation/Desktop/DesktopWait.h"
 
 #include <thread>
+#include <utility>
 
 namespace tessary::dictation {
 namespace {
@@ -17,6 +18,8 @@ void waitOnDesktop(std::chrono::milliseconds duration) {
   else std::this_thread::sleep_for(duration);
 }
 
-void installDesktopWait(std::function<void(std::chrono::milliseconds)> wait) { installed() = std::move(wait); }
+std::function<void(std::chrono::milliseconds)> installDesktopWait(std::function<void(std::chrono::milliseconds)> wait) {
+  return std::exchange(installed(), std::move(wait));
+}
 
 }  // namespace tessary::dictation

@@ -10,6 +10,7 @@
 namespace tessary::dictation {
 
 void waitOnDesktop(std::chrono::milliseconds duration);
-void installDesktopWait(std::function<void(std::chrono::milliseconds)> wait);
+// Returns the wait it replaces (empty for the plain sleep).
+std::function<void(std::chrono::milliseconds)> installDesktopWait(std::function<void(std::chrono::milliseconds)> wait);
 
 }  // namespace tessary::dictation

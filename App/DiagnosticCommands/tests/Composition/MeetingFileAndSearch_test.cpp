@@ -185,10 +185,10 @@ TEST(HeadlessVerbsAsRun, TranscribeExportAndDeleteAnMp3) {
 
 TEST(HeadlessVerbsAsRun, VerbsNotBuiltHereSaySo) {
   HeadlessRun run;
-  const auto probe = run.runScratch({"--ax-probe"});
-  EXPECT_EQ(probe.status, 0);
-  EXPECT_EQ(masked(probe.err, run.root()),
-            "▸ scratch vault: <tmp>/scratch\n✗ --ax-probe is not available in this build.\n");
+  const auto replay = run.runScratch({"--verify-replay", "doc_1"});
+  EXPECT_EQ(replay.status, 0);
+  EXPECT_EQ(masked(replay.err, run.root()),
+            "▸ scratch vault: <tmp>/scratch\n✗ --verify-replay is not available in this build.\n");
   EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
 }
 

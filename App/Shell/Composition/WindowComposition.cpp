@@ -20,6 +20,8 @@
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
+#include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/Shell/Composition/MeetingComposition.h"
 #include "App/People/Qt/PeopleLoad.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
@@ -39,6 +41,7 @@ struct Composition {
   std::shared_ptr<MemoryService> memory;
   std::unique_ptr<app::AppModelDocuments> documents;
   std::unique_ptr<app::PeopleLoad> people;
+  QPointer<AppDelegate> delegate;
 };
 
 Composition& composition() {
@@ -164,6 +167,8 @@ void composeWindow(std::vector<std::string> arguments) {
     if (earlier) earlier();
     spawnDetached([] { memory::runDeferredIndexPasses(); });
   };
+
+  composition().delegate = &composeMeetings(composition().content, composition().memory, arguments);
 }
 
 const ContentServices& contentServices() {
@@ -172,6 +177,8 @@ const ContentServices& contentServices() {
 }
 
 std::shared_ptr<MemoryService> memoryService() { return composition().memory; }
+
+AppDelegate* appDelegate() { return composition().delegate; }
 
 app::AppModelDocuments& documentModel() {
   shell::windowAppModel();  // the port is made with the model

@@ -12,6 +12,7 @@
 #include "App/AppModel/Qt/AppModelEnvironment.h"
 
 namespace tessary {
+class AppDelegate;
 class ContentServices;
 class MemoryService;
 }  // namespace tessary
@@ -36,6 +37,8 @@ void composeWindow(std::vector<std::string> arguments);
 // What the composition made (after composeWindow).
 const ContentServices& contentServices();
 std::shared_ptr<MemoryService> memoryService();
+// The application delegate the capture button drives.
+AppDelegate* appDelegate();
 // The model as the document operations reach it.
 app::AppModelDocuments& documentModel();
 

@@ -1,5 +1,8 @@
 #include "App/Shell/Qt/CaptureButtonModel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Rules/CapturePress.h"
@@ -25,11 +28,47 @@ void call(const std::function<void()>& action) {
   if (action) action();
 }
 
+bool probe(const std::function<bool()>& state) { return state && state(); }
+
+std::vector<CaptureButtonModel*>& liveButtons() {
+  static std::vector<CaptureButtonModel*> buttons;
+  return buttons;
+}
+
 }  // namespace
 
-void installCaptureActions(CaptureActions installed) { actions() = std::move(installed); }
+void installCaptureActions(CaptureActions installed) {
+  actions() = std::move(installed);
+  captureStateChanged();
+}
+
+const CaptureActions& installedCaptureActions() { return actions(); }
+
+void captureStateChanged() {
+  for (CaptureButtonModel* button : liveButtons()) button->refresh();
+}
+
+CaptureButtonModel::CaptureButtonModel(QObject* parent) : QObject(parent) {
+  liveButtons().push_back(this);
+  refresh();
+}
+
+CaptureButtonModel::~CaptureButtonModel() { std::erase(liveButtons(), this); }
+
+void CaptureButtonModel::refresh() {
+  const CaptureActions& a = actions();
+  inputs_.meetingActive = probe(a.meetingActive);
+  inputs_.meetingBusy = probe(a.meetingBusy);
+  inputs_.captureBusy = probe(a.captureBusy);
+  const CaptureButtonState state = captureButtonState(inputs_);
+  const bool same = state.label == state_.label && state.icon == state_.icon && state.running == state_.running &&
+                    state.enabled == state_.enabled && state.opacity == state_.opacity && state.tooltip == state_.tooltip;
+  state_ = state;
+  if (!same) Q_EMIT changed();
+}
 
 void CaptureButtonModel::press() {
+  refresh();
   const CaptureActions& a = actions();
   CapturePressPorts ports;
   ports.requiredModelsKnownReady = [] { return requiredModelsKnownReady(); };

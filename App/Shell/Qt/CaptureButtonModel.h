@@ -22,8 +22,13 @@ struct CaptureActions {
   // Imports a chosen file; none while no importer exists (no file panel then).
   std::function<void(const std::filesystem::path&)> importFile;
   std::function<bool(const std::filesystem::path&)> isImportable;
+  // The meeting's state as the button reads it; idle while absent.
+  std::function<bool()> meetingActive, meetingBusy, captureBusy;
 };
 void installCaptureActions(CaptureActions actions);
+const CaptureActions& installedCaptureActions();
+// Every button reads the installed state again (after a meeting phase change).
+void captureStateChanged();
 
 class CaptureButtonModel : public QObject {
   Q_OBJECT
@@ -37,7 +42,10 @@ class CaptureButtonModel : public QObject {
   Q_PROPERTY(double opacity READ opacity NOTIFY changed)
 
  public:
-  using QObject::QObject;
+  explicit CaptureButtonModel(QObject* parent = nullptr);
+  ~CaptureButtonModel() override;
+  // Reads the installed meeting state again.
+  void refresh();
 
   QString screen() const { return screen_; }
   void setScreen(const QString& screen);

@@ -1,0 +1,121 @@
+#include "App/Shell/Composition/MeetingComposition.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <cstdlib>
+
+#include "App/DocumentOperations/AppHandles.h"
+#include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/LiveDocumentStore.h"
+#include "App/DocumentOperations/TitleComposition.h"
+#include "App/LiveMeeting/Composition/MeetingPipelineFactory.h"
+#include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/MeetingLifecycle/Wiring/LiveMeetingAdapters.h"
+#include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Shell/Composition/WindowMeetingServices.h"
+#include "App/Shell/Qt/CaptureButtonModel.h"
+#include "App/Shell/Qt/QuitController.h"
+#include "App/Shell/Qt/SharedCoordinators.h"
+#include "App/Shell/Rules/ModePreferences.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "App/TemplatesAndVocabulary/VocabularyFile.h"
+#include "Core/Log/Log.h"
+#include "Pipelines/Ports/MemoryService.h"
+#include "Transcription/Transcribers/RoutedTranscriber.h"
+
+namespace tessary::window {
+
+namespace {
+
+// A start failure as a modal message; without widgets (tests) it goes to the log.
+class MessageBoxPresenter final : public lifecycle::MeetingErrorPresenter {
+ public:
+  void present(const std::string& message) override {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      log::line("meeting", message);
+      return;
+    }
+    QMessageBox::warning(nullptr, QStringLiteral("Tessary"), QString::fromStdString(message));
+  }
+};
+
+live::MeetingRecovery::Services recoveryServices(std::shared_ptr<lifecycle::MeetingServices> services) {
+  live::MeetingRecovery::Services r;
+  r.index = docops::AppStores::index().get();  // the process keeps its index open
+  r.transcriber = std::make_shared<RoutedTranscriber>(560);
+  r.vocabulary = [] { return vocabulary::currentVocabularySnapshot(); };
+  r.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
+  r.recordingURL = [](const std::string& id) { return docops::LiveDocumentStore::savedRecording(DocumentID(id)); };
+  r.pinnedSpeakerCount = [](const std::string&) { return std::optional<int>(); };
+  r.identifySpeakers = [](const std::string&, std::optional<int>) {};
+  r.splitMeetingSpeakers = [services](const std::string& id, std::optional<int>) {
+    using Split = live::MeetingRecovery::SpeakerSplit;
+    const auto failure = services->splitSpeakers(id, VocabularySnapshot::none());
+    return failure ? Split{Split::Kind::failed, *failure} : Split{Split::Kind::committed, {}};
+  };
+  r.matchKnownVoices = [](const std::string&) {};
+  r.summarize = [services](const std::string& id, const std::optional<std::string>& preparation) {
+    if (const auto failure = services->summarize(id, preparation)) throw std::runtime_error(*failure);
+  };
+  r.extractMemory = [services](const std::string& id, const std::vector<std::string>& attendees) {
+    if (const auto failure = services->extractMemory(id, attendees)) throw std::runtime_error(*failure);
+  };
+  r.autoTitle = [](const std::string& id) { docops::TitleComposition::autoTitle(id); };
+  r.indexDocument = [](const std::string& id) { return memory::indexSharedDocument(DocumentID(id)); };
+  return r;
+}
+
+}  // namespace
+
+AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std::shared_ptr<MemoryService> memory,
+                             std::vector<std::string> arguments) {
+  auto services = std::make_shared<WindowMeetingServices>(std::move(content), std::move(memory));
+
+  AppDelegateEnvironment env;
+  env.supportDirectory = shell::appSupportDirectory();
+  env.makeMeeting = [] {
+    auto pair = live::makeMeetingPipeline();
+    return std::make_shared<lifecycle::PipelineMeetingRecording>(std::move(pair.pipeline), std::move(pair.capture));
+  };
+  env.audio = std::make_shared<lifecycle::LiveMeetingAudio>();
+  env.services = services;
+  env.requiredModelsReady = [] { return docops::requiredModelsReady(); };
+  env.errors = std::make_shared<MessageBoxPresenter>();
+  env.recovery = std::make_shared<lifecycle::LiveMeetingRecovery>(recoveryServices(services));
+  env.terminationCoordinator = &shell::QuitController::shared().coordinator();
+  env.startUp.isTestProcess = std::getenv("TESSARY_TEST_PROCESS") != nullptr;
+  env.startUp.arguments = std::move(arguments);
+  env.startUp.quit = [] { QCoreApplication::quit(); };
+
+  auto* delegate = new AppDelegate(std::move(env), QCoreApplication::instance());
+  delegate->applicationDidFinishLaunching();
+
+  // The shell starts the coordinator; the delegate's deferred work joins
+  // what is already queued there and registers the quit participants after it.
+  auto& launch = shell::launchCoordinator();
+  launch.startWork = [earlier = std::move(launch.startWork), self = QPointer<AppDelegate>(delegate)] {
+    if (earlier) earlier();
+    if (self) self->runDeferredLaunchWork();
+  };
+
+  QPointer<AppDelegate> self(delegate);
+  shell::CaptureActions actions;
+  actions.startMeeting = [self] {
+    if (self) self->startMeeting();
+  };
+  actions.stopMeeting = [self] {
+    if (self) self->stopMeeting();
+  };
+  actions.meetingActive = [self] { return self && self->isMeetingActive(); };
+  actions.meetingBusy = [self] { return self && self->isMeetingBusy(); };
+  actions.captureBusy = [self] { return self && self->isCaptureBusy(); };
+  shell::installCaptureActions(std::move(actions));
+  QObject::connect(delegate, &AppDelegate::meetingStateChanged, delegate, [] { shell::captureStateChanged(); });
+  QObject::connect(delegate, &AppDelegate::captureStateChanged, delegate, [] { shell::captureStateChanged(); });
+  return *delegate;
+}
+
+}  // namespace tessary::window

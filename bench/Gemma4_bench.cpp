@@ -8,8 +8,15 @@
 // The model: hidden 2048, 16 layers (sliding x4 then full), 8 query heads and
 // 2 key-value heads of width 256, MLP width 4096, a vocabulary of 32768 (the
 // real 262144 would make the float32 twin alone 2 GiB larger), prompt of 32.
+//
+// Prompt reading is bound by compute instead: the quantised prompt product
+// is set next to OpenBLAS sgemm on the dequantised weights of the same shapes.
+// The quantised figures run once per instruction set the processor offers
+// (suffix /avx2, /avx512; the GEMV also /portable), so both sets are reported
+// where AVX-512 is present.
 #include <ATen/ops/arange.h>
 #include <ATen/ops/full.h>
+#include <ATen/ops/mm.h>
 #include <ATen/ops/randn.h>
 #include <benchmark/benchmark.h>
 
@@ -17,8 +24,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "Gemma4/Ops/KernelIsa.h"
 #include "Gemma4/Ops/ParallelFor.h"
 #include "Gemma4/Ops/Quantized.h"
 #include "Gemma4/Text/Gemma4TextModel.h"
@@ -159,46 +169,108 @@ void decodeOneToken(benchmark::State& state, const Model& model) {
   reportBandwidth(state, model.weightBytes);
 }
 
-void BM_Gemma4DecodeToken_Quantised4Bit(benchmark::State& state) {
-  decodeOneToken(state, quantisedModel());
-}
+// The kernels capped at one instruction set for the benchmark's run.
+struct OnSet {
+  explicit OnSet(KernelIsa isa) { limitKernelIsa(isa); }
+  ~OnSet() { limitKernelIsa(std::nullopt); }
+};
+
 void BM_Gemma4DecodeToken_DequantisedFloat32(benchmark::State& state) {
   decodeOneToken(state, denseModel());
 }
-BENCHMARK(BM_Gemma4DecodeToken_Quantised4Bit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Gemma4DecodeToken_DequantisedFloat32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The GEMV alone: sixteen 4096 x 2048 weights (80 MiB packed, well past the
-// last-level cache), one input row each, as a decode step runs them.
-void BM_Gemma4QuantisedGemv(benchmark::State& state) {
+// Sixteen 4096 x 2048 weights (80 MiB packed, well past the last-level cache).
+const std::vector<QuantizedTensor>& sixteenWeights() {
+  static const std::vector<QuantizedTensor> weights = [] {
+    std::vector<QuantizedTensor> all;
+    for (int i = 0; i < 16; ++i) all.push_back(quantize(at::randn({4096, 2048}), 4, kGroupSize));
+    return all;
+  }();
+  return weights;
+}
+
+// The GEMV alone, one input row per weight, as a decode step runs them.
+void quantisedGemv(benchmark::State& state, KernelIsa isa) {
   readBandwidth();
-  std::vector<QuantizedTensor> weights;
+  const std::vector<QuantizedTensor>& weights = sixteenWeights();
   std::int64_t bytes = 0;
-  for (int i = 0; i < 16; ++i) {
-    weights.push_back(quantize(at::randn({4096, 2048}), 4, kGroupSize));
-    bytes += static_cast<std::int64_t>(weights.back().packed.nbytes() + weights.back().scales.nbytes() +
-                                       weights.back().biases.nbytes());
+  for (const QuantizedTensor& w : weights) {
+    bytes += static_cast<std::int64_t>(w.packed.nbytes() + w.scales.nbytes() + w.biases.nbytes());
   }
   const at::Tensor x = at::randn({1, 2048});
+  const OnSet on(isa);
   for (auto _ : state) {
     for (const QuantizedTensor& w : weights) benchmark::DoNotOptimize(quantizedMatmul(x, w).data_ptr());
   }
   reportBandwidth(state, bytes);
 }
-BENCHMARK(BM_Gemma4QuantisedGemv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-}  // namespace
+constexpr double kPromptFlops = 16.0 * 2 * 64 * 4096 * 2048;
 
-// A prompt slice of 64 tokens against the same sixteen weights: the blockwise
-// path that prefill takes, as multiply-adds per second.
-void BM_Gemma4QuantisedPromptMatmul(benchmark::State& state) {
-  std::vector<QuantizedTensor> weights;
-  for (int i = 0; i < 16; ++i) weights.push_back(quantize(at::randn({4096, 2048}), 4, kGroupSize));
+// A prompt slice of 64 tokens against the same sixteen weights: the blocked
+// path that prompt reading takes, as floating-point operations per second.
+void quantisedPromptMatmul(benchmark::State& state, KernelIsa isa) {
+  const std::vector<QuantizedTensor>& weights = sixteenWeights();
   const at::Tensor x = at::randn({64, 2048});
+  const OnSet on(isa);
   for (auto _ : state) {
     for (const QuantizedTensor& w : weights) benchmark::DoNotOptimize(quantizedMatmul(x, w).data_ptr());
   }
-  state.counters["GFLOPs"] = benchmark::Counter(16.0 * 2 * 64 * 4096 * 2048 * static_cast<double>(state.iterations()) / 1e9,
-                                                benchmark::Counter::kIsRate);
+  state.counters["GFLOPs"] =
+      benchmark::Counter(kPromptFlops * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Gemma4QuantisedPromptMatmul)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The machine's compute anchor: OpenBLAS sgemm (through at::mm) on the
+// dequantised weights of the same shapes.
+void BM_Gemma4DequantisedPromptSgemm(benchmark::State& state) {
+  std::vector<at::Tensor> transposed;
+  for (const QuantizedTensor& w : sixteenWeights()) transposed.push_back(dequantize(w).t().contiguous());
+  const at::Tensor x = at::randn({64, 2048});
+  for (auto _ : state) {
+    for (const at::Tensor& wt : transposed) benchmark::DoNotOptimize(at::mm(x, wt).data_ptr());
+  }
+  state.counters["GFLOPs"] =
+      benchmark::Counter(kPromptFlops * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Gemma4DequantisedPromptSgemm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The whole 4-bit model reading a 256-token prompt from an empty cache.
+void promptReading(benchmark::State& state, KernelIsa isa) {
+  constexpr std::int64_t kTokens = 256;
+  const Gemma4LanguageModel& lm = *quantisedModel().lm;
+  const at::Tensor ids = at::arange(1, kTokens + 1, at::kLong).unsqueeze(0);
+  const OnSet on(isa);
+  for (auto _ : state) {
+    CacheList caches = lm.makeCache(std::nullopt);
+    benchmark::DoNotOptimize(logitsOf(lm, ids, &caches).data_ptr());
+  }
+  state.counters["tokens_per_s"] = benchmark::Counter(static_cast<double>(kTokens * state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+
+void decodeQuantised(benchmark::State& state, KernelIsa isa) {
+  const OnSet on(isa);
+  decodeOneToken(state, quantisedModel());
+}
+
+// The quantised figures once per instruction set the processor offers.
+const bool registered = [] {
+  for (KernelIsa isa : {KernelIsa::portable, KernelIsa::avx2, KernelIsa::avx512}) {
+    if (isa > detectedKernelIsa()) continue;
+    const std::string set = std::string("/") + kernelIsaName(isa);
+    benchmark::RegisterBenchmark(("BM_Gemma4QuantisedGemv" + set).c_str(), quantisedGemv, isa)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+    // The portable set is a fallback; its whole-model figures would only take time.
+    if (isa == KernelIsa::portable && detectedKernelIsa() != KernelIsa::portable) continue;
+    benchmark::RegisterBenchmark(("BM_Gemma4DecodeToken_Quantised4Bit" + set).c_str(), decodeQuantised, isa)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    benchmark::RegisterBenchmark(("BM_Gemma4QuantisedPromptMatmul" + set).c_str(), quantisedPromptMatmul, isa)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+    benchmark::RegisterBenchmark(("BM_Gemma4PromptReading_Quantised4Bit" + set).c_str(), promptReading, isa)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -2,7 +2,7 @@
 // row of `cols` values is cut into groups of `groupSize`; value i of group g
 // is scale[g] * code_i + bias[g], the codes packed `bits` wide in 32-bit
 // words (see LowBitPacking.h). Weights stay packed in memory; the kernels
-// dequantise a few rows at a time and compute in float32.
+// (QuantizedKernels.h, one set per instruction set) compute in float32.
 #pragma once
 
 #include <ATen/core/Tensor.h>
@@ -44,7 +44,7 @@ at::Tensor dequantize(const QuantizedTensor& weight);
 
 // x [..., cols] times the transpose of a 2-D weight [rows, cols]: [..., rows]
 // in float32. A few rows of x (one decoded token) meet the packed codes
-// directly; more rows (a prompt) share each decoded tile of weight rows.
+// directly; more rows (a prompt) share each decoded panel of weight rows.
 at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight);
 
 // The rows of a 2-D weight picked by integer `ids` [...]: [..., cols] in

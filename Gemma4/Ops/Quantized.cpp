@@ -3,6 +3,7 @@
 #include <ATen/ops/empty.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -65,8 +66,18 @@ void gemv(const QuantizedKernels& k, const PackedMatrix& w, const float* in, std
   for (std::int64_t r = 0; r < m; ++r) {
     k.prepareGemvInput(in + r * w.cols, w.cols, w.bits, w.groupSize, prepared + r * width, sums + r * w.groups);
   }
-  at::parallel_for(0, w.rows, 16, [&](std::int64_t begin, std::int64_t end) {
-    k.gemvRows(w, prepared, width, sums, m, begin, end, o, w.rows);
+  // Threads take chunks of rows as they come free instead of one fixed share
+  // each, so a thread that started late or shares its core does not hold the
+  // step up at the join.
+  constexpr std::int64_t kChunkRows = 32;
+  const std::int64_t chunks = (w.rows + kChunkRows - 1) / kChunkRows;
+  std::atomic<std::int64_t> next{0};
+  at::parallel_for(0, std::min<std::int64_t>(chunks, at::get_num_threads()), 1, [&](std::int64_t, std::int64_t) {
+    for (std::int64_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
+         c = next.fetch_add(1, std::memory_order_relaxed)) {
+      const std::int64_t begin = c * kChunkRows;
+      k.gemvRows(w, prepared, width, sums, m, begin, std::min(begin + kChunkRows, w.rows), o, w.rows);
+    }
   });
 }
 

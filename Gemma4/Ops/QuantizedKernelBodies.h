@@ -69,7 +69,7 @@ Index gemvInputWidth(Index cols, int bits) {
 }
 
 // One block of lanes words against its slice of the prepared input, into
-// four independent sums.
+// two independent sums.
 template <class V, int Bits>
 __attribute__((always_inline)) inline void accumulateBlock(typename V::I words, const float* xs,
                                                            typename V::F* acc) {
@@ -79,57 +79,60 @@ __attribute__((always_inline)) inline void accumulateBlock(typename V::I words, 
   for (int k = 0; k < perWord; ++k) {
     const typename V::I q =
         k + 1 < perWord ? V::andMask(words, mask << (Bits * k)) : V::template shiftDown<32 - Bits>(words);
-    acc[k % 4] = V::fma(V::toFloat(q), V::load(xs + k * V::kLanes), acc[k % 4]);
+    acc[k % 2] = V::fma(V::toFloat(q), V::load(xs + k * V::kLanes), acc[k % 2]);
   }
 }
 
-template <class V>
-__attribute__((always_inline)) inline typename V::F sumOfFour(const typename V::F* acc) {
-  return V::add(V::add(acc[0], acc[1]), V::add(acc[2], acc[3]));
-}
-
-// sum over groups of scale[g] * dot(codes of group g, input), one row.
+// sum over groups of scale[g] * dot(codes of group g, input), one row. Each
+// group's two partial sums are scaled into two running totals, so a group
+// costs two extra operations and no total waits on the one before.
 template <class V, int Bits>
 float rowDot(const std::uint32_t* words, const float* scales, const float* xs, Index wordsPerRow,
              Index wordsPerGroup) {
   using F = typename V::F;
   constexpr int lanes = V::kLanes;
   constexpr Index block = kGemvBlock<V, Bits>;
-  F total = V::zero();
+  F total[2] = {V::zero(), V::zero()};
   if (wordsPerGroup >= lanes) {
     // Whole blocks per group: one scale for every lane.
     const Index groups = wordsPerRow / wordsPerGroup;
     for (Index g = 0; g < groups; ++g) {
-      F acc[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
+      F acc[2] = {V::zero(), V::zero()};
       for (Index b = 0; b < wordsPerGroup; b += lanes) {
         accumulateBlock<V, Bits>(V::loadWords(words), xs, acc);
         words += lanes;
         xs += block;
       }
-      total = V::fma(V::set1(scales[g]), sumOfFour<V>(acc), total);
+      const F scale = V::set1(scales[g]);
+      total[0] = V::fma(scale, acc[0], total[0]);
+      total[1] = V::fma(scale, acc[1], total[1]);
     }
   } else {
     // Several groups per block: each lane takes its own group's scale.
     const Index groupsPerBlock = lanes / wordsPerGroup;
     const Index fullBlocks = wordsPerRow / lanes;
     for (Index b = 0; b < fullBlocks; ++b) {
-      F acc[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
+      F acc[2] = {V::zero(), V::zero()};
       accumulateBlock<V, Bits>(V::loadWords(words), xs, acc);
-      total = V::fma(V::expandScales(scales, wordsPerGroup), sumOfFour<V>(acc), total);
+      const F scale = V::expandScales(scales, wordsPerGroup);
+      total[0] = V::fma(scale, acc[0], total[0]);
+      total[1] = V::fma(scale, acc[1], total[1]);
       words += lanes;
       xs += block;
       scales += groupsPerBlock;
     }
     const int rest = static_cast<int>(wordsPerRow % lanes);
     if (rest > 0) {
-      F acc[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
+      F acc[2] = {V::zero(), V::zero()};
       accumulateBlock<V, Bits>(V::loadWordsPartial(words, rest), xs, acc);
       float laneScales[lanes];
       for (int l = 0; l < lanes; ++l) laneScales[l] = l < rest ? scales[l / wordsPerGroup] : 0.0f;
-      total = V::fma(V::load(laneScales), sumOfFour<V>(acc), total);
+      const F scale = V::load(laneScales);
+      total[0] = V::fma(scale, acc[0], total[0]);
+      total[1] = V::fma(scale, acc[1], total[1]);
     }
   }
-  return V::sum(total);
+  return V::sum(V::add(total[0], total[1]));
 }
 
 template <class V>

@@ -57,26 +57,45 @@ float* scratchFloats(std::vector<float>& buffer, std::int64_t count) {
   return buffer.data();
 }
 
-void gemv(const QuantizedKernels& k, const PackedMatrix& w, const float* in, std::int64_t m, float* o) {
+// A weight and where its outputs go (rows apart by the weight's row count).
+struct GemvTarget {
+  PackedMatrix w;
+  float* out;
+};
+
+// Several weights of one width and layout against the same m input rows: the
+// input is prepared once and the threads pass over all weights in one go.
+void gemv(const QuantizedKernels& k, const std::vector<GemvTarget>& targets, const float* in, std::int64_t m) {
   thread_local std::vector<float> preparedBuffer;
   thread_local std::vector<float> sumsBuffer;
-  const std::int64_t width = k.gemvInputWidth(w.cols, w.bits);
+  const PackedMatrix& first = targets.front().w;
+  const std::int64_t width = k.gemvInputWidth(first.cols, first.bits);
   float* prepared = scratchFloats(preparedBuffer, m * width);
-  float* sums = scratchFloats(sumsBuffer, m * w.groups);
+  float* sums = scratchFloats(sumsBuffer, m * first.groups);
   for (std::int64_t r = 0; r < m; ++r) {
-    k.prepareGemvInput(in + r * w.cols, w.cols, w.bits, w.groupSize, prepared + r * width, sums + r * w.groups);
+    k.prepareGemvInput(in + r * first.cols, first.cols, first.bits, first.groupSize, prepared + r * width,
+                       sums + r * first.groups);
   }
   // Threads take chunks of rows as they come free instead of one fixed share
   // each, so a thread that started late or shares its core does not hold the
   // step up at the join.
   constexpr std::int64_t kChunkRows = 32;
-  const std::int64_t chunks = (w.rows + kChunkRows - 1) / kChunkRows;
+  std::vector<std::int64_t> firstChunk;  // of each target, then the total
+  std::int64_t chunks = 0;
+  for (const GemvTarget& t : targets) {
+    firstChunk.push_back(chunks);
+    chunks += (t.w.rows + kChunkRows - 1) / kChunkRows;
+  }
+  firstChunk.push_back(chunks);
   std::atomic<std::int64_t> next{0};
   at::parallel_for(0, std::min<std::int64_t>(chunks, at::get_num_threads()), 1, [&](std::int64_t, std::int64_t) {
+    std::size_t target = 0;
     for (std::int64_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
          c = next.fetch_add(1, std::memory_order_relaxed)) {
-      const std::int64_t begin = c * kChunkRows;
-      k.gemvRows(w, prepared, width, sums, m, begin, std::min(begin + kChunkRows, w.rows), o, w.rows);
+      while (c >= firstChunk[target + 1]) ++target;
+      const GemvTarget& t = targets[target];
+      const std::int64_t begin = (c - firstChunk[target]) * kChunkRows;
+      k.gemvRows(t.w, prepared, width, sums, m, begin, std::min(begin + kChunkRows, t.w.rows), t.out, t.w.rows);
     }
   });
 }
@@ -194,29 +213,45 @@ at::Tensor dequantize(const QuantizedTensor& weight) {
 }
 
 at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight) {
-  if (weight.packed.dim() != 2) fail("a matmul needs a 2-D weight");
-  const std::int64_t cols = weight.cols();
-  const std::int64_t rows = weight.rows();
-  if (x.dim() < 1 || x.size(-1) != cols) {
-    fail("input width " + std::to_string(x.dim() ? x.size(-1) : 0) + " does not match " +
-         std::to_string(cols));
+  return quantizedMatmuls(x, {&weight}).front();
+}
+
+std::vector<at::Tensor> quantizedMatmuls(const at::Tensor& x, const std::vector<const QuantizedTensor*>& weights) {
+  if (weights.empty()) return {};
+  const std::int64_t cols = weights.front()->cols();
+  for (const QuantizedTensor* weight : weights) {
+    if (weight->packed.dim() != 2) fail("a matmul needs a 2-D weight");
+    if (x.dim() < 1 || x.size(-1) != weight->cols()) {
+      fail("input width " + std::to_string(x.dim() ? x.size(-1) : 0) + " does not match " +
+           std::to_string(weight->cols()));
+    }
   }
   const at::Tensor input = x.to(at::kFloat).contiguous().reshape({-1, cols});
   const std::int64_t m = input.size(0);
-  at::Tensor out = at::empty({m, rows}, at::kFloat);
   const float* in = input.data_ptr<float>();
-  float* o = out.data_ptr<float>();
-  std::vector<std::int64_t> shape = x.sizes().vec();
-  shape.back() = rows;
-
   const QuantizedKernels& k = quantizedKernels(activeKernelIsa());
-  const PackedMatrix w = viewOf(weight);
-  if (QuantizedKernels::gemvReads(weight.bits) && m <= kGemvRows) {
-    gemv(k, w, in, m, o);
-  } else {
-    blockedProduct(k, w, in, m, o);
+
+  std::vector<at::Tensor> outputs;
+  std::vector<GemvTarget> shared;
+  for (const QuantizedTensor* weight : weights) {
+    const std::int64_t rows = weight->rows();
+    std::vector<std::int64_t> shape = x.sizes().vec();
+    shape.back() = rows;
+    at::Tensor out = at::empty({m, rows}, at::kFloat);
+    const PackedMatrix w = viewOf(*weight);
+    const bool sameLayout = shared.empty() || (shared.front().w.bits == w.bits &&
+                                               shared.front().w.groupSize == w.groupSize);
+    if (QuantizedKernels::gemvReads(w.bits) && m <= kGemvRows && sameLayout) {
+      shared.push_back({w, out.data_ptr<float>()});
+    } else if (QuantizedKernels::gemvReads(w.bits) && m <= kGemvRows) {
+      gemv(k, {{w, out.data_ptr<float>()}}, in, m);
+    } else {
+      blockedProduct(k, w, in, m, out.data_ptr<float>());
+    }
+    outputs.push_back(out.reshape(shape));
   }
-  return out.reshape(shape);
+  if (!shared.empty()) gemv(k, shared, in, m);
+  return outputs;
 }
 
 at::Tensor dequantizeRows(const QuantizedTensor& weight, const at::Tensor& ids) {

@@ -47,6 +47,11 @@ at::Tensor dequantize(const QuantizedTensor& weight);
 // directly; more rows (a prompt) share each decoded panel of weight rows.
 at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight);
 
+// The same x through several 2-D weights of its width, with the results of
+// quantizedMatmul on each. For one decoded token the input is prepared once
+// and the threads pass over all the weights together.
+std::vector<at::Tensor> quantizedMatmuls(const at::Tensor& x, const std::vector<const QuantizedTensor*>& weights);
+
 // The rows of a 2-D weight picked by integer `ids` [...]: [..., cols] in
 // float32, decoding only those rows (an embedding lookup).
 at::Tensor dequantizeRows(const QuantizedTensor& weight, const at::Tensor& ids);

@@ -15,14 +15,17 @@
 // (suffix /avx2, /avx512; the GEMV also /portable), so both sets are reported
 // where AVX-512 is present.
 #include <ATen/ops/arange.h>
+#include <ATen/ops/cat.h>
 #include <ATen/ops/full.h>
 #include <ATen/ops/mm.h>
 #include <ATen/ops/randn.h>
+#include <ATen/ops/tensor.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,10 +172,17 @@ void decodeOneToken(benchmark::State& state, const Model& model) {
   reportBandwidth(state, model.weightBytes);
 }
 
-// The kernels capped at one instruction set for the benchmark's run.
+// The kernels capped at one instruction set for the benchmark's run, with
+// the 8-bit input GEMV on or off.
 struct OnSet {
-  explicit OnSet(KernelIsa isa) { limitKernelIsa(isa); }
-  ~OnSet() { limitKernelIsa(std::nullopt); }
+  explicit OnSet(KernelIsa isa, bool integerInput = false) {
+    limitKernelIsa(isa);
+    setQuantisedInputGemv(integerInput);
+  }
+  ~OnSet() {
+    limitKernelIsa(std::nullopt);
+    setQuantisedInputGemv(false);
+  }
 };
 
 void BM_Gemma4DecodeToken_DequantisedFloat32(benchmark::State& state) {
@@ -191,7 +201,7 @@ const std::vector<QuantizedTensor>& sixteenWeights() {
 }
 
 // The GEMV alone, one input row per weight, as a decode step runs them.
-void quantisedGemv(benchmark::State& state, KernelIsa isa) {
+void quantisedGemv(benchmark::State& state, KernelIsa isa, bool integerInput) {
   readBandwidth();
   const std::vector<QuantizedTensor>& weights = sixteenWeights();
   std::int64_t bytes = 0;
@@ -199,7 +209,7 @@ void quantisedGemv(benchmark::State& state, KernelIsa isa) {
     bytes += static_cast<std::int64_t>(w.packed.nbytes() + w.scales.nbytes() + w.biases.nbytes());
   }
   const at::Tensor x = at::randn({1, 2048});
-  const OnSet on(isa);
+  const OnSet on(isa, integerInput);
   for (auto _ : state) {
     for (const QuantizedTensor& w : weights) benchmark::DoNotOptimize(quantizedMatmul(x, w).data_ptr());
   }
@@ -249,9 +259,58 @@ void promptReading(benchmark::State& state, KernelIsa isa) {
                                                       benchmark::Counter::kIsRate);
 }
 
-void decodeQuantised(benchmark::State& state, KernelIsa isa) {
-  const OnSet on(isa);
+void decodeQuantised(benchmark::State& state, KernelIsa isa, bool integerInput) {
+  const OnSet on(isa, integerInput);
   decodeOneToken(state, quantisedModel());
+}
+
+std::int64_t greedyToken(const at::Tensor& logits) {
+  return logits.select(1, -1).argmax(-1).item<std::int64_t>();
+}
+
+// What the 8-bit input GEMV does to generation: 200 decode steps over a
+// fixed, varied token sequence (a random model left to itself repeats one
+// token), each step's greedy token from the float path and from the 8-bit
+// path, counting the steps where they agree, with the largest logit gap
+// next to the spread of the logits.
+void greedyAgreement(benchmark::State& state, KernelIsa isa) {
+  constexpr int kSteps = 200;
+  const Gemma4LanguageModel& lm = *quantisedModel().lm;
+  const std::int64_t vocabulary = midSizeConfig().vocabSize;
+  std::vector<std::int64_t> feed;
+  std::uint64_t seed = 12345;
+  for (int step = 0; step < kSteps; ++step) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    feed.push_back(static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(vocabulary)));
+  }
+  const at::Tensor prompt = at::arange(1, kPrompt + 1, at::kLong).unsqueeze(0);
+  auto run = [&](bool integerInput) {
+    const OnSet on(isa, integerInput);
+    CacheList caches = lm.makeCache(std::nullopt);
+    logitsOf(lm, prompt, &caches);
+    std::vector<at::Tensor> steps;
+    for (std::int64_t token : feed) steps.push_back(logitsOf(lm, at::full({1, 1}, token, at::kLong), &caches));
+    return at::cat(steps, 1).squeeze(0);  // [steps, vocabulary]
+  };
+  // The tied head scores a random model's input token far above the rest, so
+  // that token is set aside and the greedy choice is taken among the others.
+  const at::Tensor fed = at::tensor(feed, at::kLong).unsqueeze(1);
+  auto withoutFed = [&](const at::Tensor& logits) {
+    return logits.scatter(1, fed, -std::numeric_limits<float>::infinity());
+  };
+  for (auto _ : state) {
+    const at::Tensor exact = withoutFed(run(false));
+    const at::Tensor approximate = withoutFed(run(true));
+    const at::Tensor greedy = exact.argmax(-1);
+    state.counters["agreeing_share"] = greedy.eq(approximate.argmax(-1)).to(at::kDouble).mean().item<double>();
+    std::vector<std::int64_t> distinct(greedy.data_ptr<std::int64_t>(), greedy.data_ptr<std::int64_t>() + kSteps);
+    std::sort(distinct.begin(), distinct.end());
+    state.counters["distinct_greedy_tokens"] =
+        static_cast<double>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    const at::Tensor finite = exact.isfinite();
+    state.counters["max_logit_gap"] = approximate.sub(exact).masked_select(finite).abs().max().item<double>();
+    state.counters["logit_spread"] = exact.masked_select(finite).std().item<double>();
+  }
 }
 
 // The quantised figures once per instruction set the processor offers.
@@ -259,16 +318,25 @@ const bool registered = [] {
   for (KernelIsa isa : {KernelIsa::portable, KernelIsa::avx2, KernelIsa::avx512}) {
     if (isa > detectedKernelIsa()) continue;
     const std::string set = std::string("/") + kernelIsaName(isa);
-    benchmark::RegisterBenchmark(("BM_Gemma4QuantisedGemv" + set).c_str(), quantisedGemv, isa)
+    benchmark::RegisterBenchmark(("BM_Gemma4QuantisedGemv" + set).c_str(), quantisedGemv, isa, false)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
     // The portable set is a fallback; its whole-model figures would only take time.
     if (isa == KernelIsa::portable && detectedKernelIsa() != KernelIsa::portable) continue;
-    benchmark::RegisterBenchmark(("BM_Gemma4DecodeToken_Quantised4Bit" + set).c_str(), decodeQuantised, isa)
+    benchmark::RegisterBenchmark(("BM_Gemma4DecodeToken_Quantised4Bit" + set).c_str(), decodeQuantised, isa, false)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
     benchmark::RegisterBenchmark(("BM_Gemma4QuantisedPromptMatmul" + set).c_str(), quantisedPromptMatmul, isa)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
     benchmark::RegisterBenchmark(("BM_Gemma4PromptReading_Quantised4Bit" + set).c_str(), promptReading, isa)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    // The 8-bit input GEMV where the set has it.
+    if (isa < KernelIsa::avx2) continue;
+    benchmark::RegisterBenchmark(("BM_Gemma4QuantisedGemv_Int8Input" + set).c_str(), quantisedGemv, isa, true)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+    benchmark::RegisterBenchmark(("BM_Gemma4DecodeToken_Quantised4Bit_Int8Input" + set).c_str(), decodeQuantised,
+                                 isa, true)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    benchmark::RegisterBenchmark(("BM_Gemma4GreedyAgreement_Int8Input" + set).c_str(), greedyAgreement, isa)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
   }
   return true;
 }();

@@ -63,18 +63,34 @@ struct GemvTarget {
   float* out;
 };
 
+std::atomic<bool> quantisedInput{false};
+
 // Several weights of one width and layout against the same m input rows: the
 // input is prepared once and the threads pass over all weights in one go.
 void gemv(const QuantizedKernels& k, const std::vector<GemvTarget>& targets, const float* in, std::int64_t m) {
   thread_local std::vector<float> preparedBuffer;
   thread_local std::vector<float> sumsBuffer;
+  thread_local std::vector<std::int8_t> integerBuffer;
   const PackedMatrix& first = targets.front().w;
-  const std::int64_t width = k.gemvInputWidth(first.cols, first.bits);
-  float* prepared = scratchFloats(preparedBuffer, m * width);
+  const bool integers =
+      first.bits == 4 && k.gemvRowsInt8 != nullptr && quantisedInput.load(std::memory_order_relaxed);
+  const std::int64_t width = integers ? int8InputWidth(first.cols) : k.gemvInputWidth(first.cols, first.bits);
+  float* prepared = scratchFloats(preparedBuffer, m * width);  // floats, or the integers' block scales
   float* sums = scratchFloats(sumsBuffer, m * first.groups);
+  std::int8_t* q = nullptr;
+  if (integers) {
+    if (static_cast<std::int64_t>(integerBuffer.size()) < m * width) integerBuffer.resize(static_cast<std::size_t>(m * width));
+    q = integerBuffer.data();
+  }
+  const std::int64_t scaleStride = width / kInt8InputBlock;
   for (std::int64_t r = 0; r < m; ++r) {
-    k.prepareGemvInput(in + r * first.cols, first.cols, first.bits, first.groupSize, prepared + r * width,
-                       sums + r * first.groups);
+    const float* x = in + r * first.cols;
+    if (integers) {
+      k.prepareInt8Input(x, first.cols, first.groupSize, q + r * width, prepared + r * scaleStride,
+                         sums + r * first.groups);
+    } else {
+      k.prepareGemvInput(x, first.cols, first.bits, first.groupSize, prepared + r * width, sums + r * first.groups);
+    }
   }
   // Threads take chunks of rows as they come free instead of one fixed share
   // each, so a thread that started late or shares its core does not hold the
@@ -95,7 +111,12 @@ void gemv(const QuantizedKernels& k, const std::vector<GemvTarget>& targets, con
       while (c >= firstChunk[target + 1]) ++target;
       const GemvTarget& t = targets[target];
       const std::int64_t begin = (c - firstChunk[target]) * kChunkRows;
-      k.gemvRows(t.w, prepared, width, sums, m, begin, std::min(begin + kChunkRows, t.w.rows), t.out, t.w.rows);
+      const std::int64_t end = std::min(begin + kChunkRows, t.w.rows);
+      if (integers) {
+        k.gemvRowsInt8(t.w, q, prepared, width, sums, m, begin, end, t.out, t.w.rows);
+      } else {
+        k.gemvRows(t.w, prepared, width, sums, m, begin, end, t.out, t.w.rows);
+      }
     }
   });
 }
@@ -252,6 +273,18 @@ std::vector<at::Tensor> quantizedMatmuls(const at::Tensor& x, const std::vector<
   }
   if (!shared.empty()) gemv(k, shared, in, m);
   return outputs;
+}
+
+void setQuantisedInputGemv(bool enabled) {
+  quantisedInput.store(enabled, std::memory_order_relaxed);
+}
+
+bool quantisedInputGemv() {
+  return quantisedInput.load(std::memory_order_relaxed);
+}
+
+bool quantisedInputGemvApplies(int bits) {
+  return quantisedInputGemv() && bits == 4 && quantizedKernels(activeKernelIsa()).gemvRowsInt8 != nullptr;
 }
 
 at::Tensor dequantizeRows(const QuantizedTensor& weight, const at::Tensor& ids) {

@@ -52,6 +52,19 @@ at::Tensor quantizedMatmul(const at::Tensor& x, const QuantizedTensor& weight);
 // and the threads pass over all the weights together.
 std::vector<at::Tensor> quantizedMatmuls(const at::Tensor& x, const std::vector<const QuantizedTensor*>& weights);
 
+// An approximate GEMV for decoding, off unless enabled (process-wide). On
+// AVX2 and above, one to eight input rows against 4-bit weights are rounded
+// to 8-bit integers in blocks of 64 values sharing one scale d = max |x| / 127,
+// and meet the codes in integer dot products (the group sums of the bias term
+// stay exact). Each input moves by at most d / 2, so an output differs from
+// the float path's by at most the sum over i of |scale_i| * code_i * d_i / 2,
+// plus the float path's own rounding. Where it does not apply (other widths,
+// the portable set, prompts) the float path runs.
+void setQuantisedInputGemv(bool enabled);
+bool quantisedInputGemv();
+// Whether 4-bit weights of this width would take it now.
+bool quantisedInputGemvApplies(int bits);
+
 // The rows of a 2-D weight picked by integer `ids` [...]: [..., cols] in
 // float32, decoding only those rows (an embedding lookup).
 at::Tensor dequantizeRows(const QuantizedTensor& weight, const at::Tensor& ids);

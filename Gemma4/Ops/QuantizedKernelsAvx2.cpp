@@ -68,6 +68,19 @@ struct Avx2Vectors {
 }  // namespace tessary::gemma4
 
 #include "Gemma4/Ops/QuantizedKernelBodies.h"
+#include "Gemma4/Ops/QuantizedInt8Avx2.h"
+
+namespace tessary::gemma4 {
+namespace {
+
+constexpr QuantizedKernels withInt8Input(QuantizedKernels k) {
+  k.prepareInt8Input = &prepareInt8Input;
+  k.gemvRowsInt8 = &gemvRowsInt8;
+  return k;
+}
+
+}  // namespace
+}  // namespace tessary::gemma4
 
 #undef TESSARY_KERNEL_INLINE
 #pragma GCC pop_options
@@ -76,7 +89,7 @@ namespace tessary::gemma4 {
 
 // A constant table: nothing of the wide set runs until a kernel is called.
 const QuantizedKernels* avx2QuantizedKernels() {
-  static constexpr QuantizedKernels kernels = kernelTable<Avx2Vectors>(KernelIsa::avx2);
+  static constexpr QuantizedKernels kernels = withInt8Input(kernelTable<Avx2Vectors>(KernelIsa::avx2));
   return &kernels;
 }
 

@@ -77,6 +77,19 @@ struct Avx512Vectors {
 }  // namespace tessary::gemma4
 
 #include "Gemma4/Ops/QuantizedKernelBodies.h"
+#include "Gemma4/Ops/QuantizedInt8Avx2.h"
+
+namespace tessary::gemma4 {
+namespace {
+
+constexpr QuantizedKernels withInt8Input(QuantizedKernels k) {
+  k.prepareInt8Input = &prepareInt8Input;
+  k.gemvRowsInt8 = &gemvRowsInt8;
+  return k;
+}
+
+}  // namespace
+}  // namespace tessary::gemma4
 
 #undef TESSARY_KERNEL_INLINE
 #pragma GCC pop_options
@@ -85,7 +98,7 @@ namespace tessary::gemma4 {
 
 // A constant table: nothing of the wide set runs until a kernel is called.
 const QuantizedKernels* avx512QuantizedKernels() {
-  static constexpr QuantizedKernels kernels = kernelTable<Avx512Vectors>(KernelIsa::avx512);
+  static constexpr QuantizedKernels kernels = withInt8Input(kernelTable<Avx512Vectors>(KernelIsa::avx512));
   return &kernels;
 }
 

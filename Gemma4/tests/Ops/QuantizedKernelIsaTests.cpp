@@ -3,6 +3,7 @@
 // (the GEMV hands over to the blocked product past eight), row counts off
 // every panel and tile, and rows whose words do not fill a vector.
 #include <ATen/ops/abs.h>
+#include <ATen/ops/constant_pad_nd.h>
 #include <ATen/ops/equal.h>
 #include <ATen/ops/matmul.h>
 #include <ATen/ops/randint.h>
@@ -169,6 +170,84 @@ TEST(QuantizedMatmuls, SharedPassesMatchSeparateProducts) {
   }
   EXPECT_THROW(quantizedMatmuls(at::randn({1, 128}), {&a}), TessaryError);
 }
+
+// The 8-bit input path, switched on for one test.
+class QuantisedInput : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { setQuantisedInputGemv(true); }
+  void TearDown() override { setQuantisedInputGemv(false); }
+};
+
+// Integer inputs whose every block of 64 reaches 127 round to themselves
+// (d = 1), so with exact weights (as in ExactArithmeticMatchesBitForBit) the
+// integer path must give the exact product; a misplaced code would not.
+TEST_P(QuantisedInput, ExactWhereRoundingToIntegersLosesNothing) {
+  const int groupSize = GetParam();
+  for (std::int64_t groups : {1, 3, 5}) {
+    const std::int64_t cols = groups * groupSize;
+    at::manual_seed(groupSize + groups);
+    const std::int64_t rows = 37;
+    const at::Tensor codes = at::randint(0, 16, {rows, cols}, at::kLong);
+    const at::Tensor scales = at::randint(-2, 2, {rows, groups}, at::kLong).to(at::kFloat).exp2();
+    const at::Tensor biases = at::randint(-16, 17, {rows, groups}, at::kLong).to(at::kFloat).div(4);
+    const QuantizedTensor q = QuantizedTensor::fromParts(packLowBits(codes, 4), scales, biases, groupSize, 4);
+    at::Tensor x = at::randint(-126, 127, {3, cols}, at::kLong).to(at::kFloat);
+    for (std::int64_t b = 0; b < cols; b += 64) x.select(1, b).fill_(b % 128 == 0 ? 127.0f : -127.0f);
+    const at::Tensor exact = at::matmul(x.to(at::kDouble), dequantize(q).to(at::kDouble).t()).to(at::kFloat);
+    for (KernelIsa isa : offeredSets()) {
+      const at::Tensor got = onSet(isa, [&] { return quantizedMatmul(x, q); });
+      EXPECT_TRUE(at::equal(got, exact)) << kernelIsaName(isa) << " groups " << groups << ": max difference "
+                                         << got.sub(exact).abs().max().item<float>();
+    }
+  }
+}
+
+// Random inputs with outliers: within the stated bound of the float path,
+// sum over i of |scale_i| * code_i * d_i / 2 plus both paths' rounding; where
+// the path does not apply (8-bit weights, nine input rows) the float path runs.
+TEST_P(QuantisedInput, StaysWithinItsStatedBoundOfTheFloatPath) {
+  const int groupSize = GetParam();
+  at::manual_seed(groupSize);
+  const std::int64_t groups = 5;
+  const std::int64_t cols = groups * groupSize;
+  const QuantizedTensor q = quantize(at::randn({41, cols}).add(at::randn({41, 1})), 4, groupSize);
+  at::Tensor x = at::randn({3, cols});
+  x.select(1, 5).mul_(40);  // an outlier coarsens its block only
+  const at::Tensor codes = unpackLowBits(q.packed, 4, cols).to(at::kDouble);
+  const at::Tensor scaledCodes = codes.mul(q.scales.to(at::kDouble).abs().repeat_interleave(groupSize, 1));
+  const std::int64_t padded = (cols + 63) / 64 * 64;
+  const at::Tensor blockMax = at::constant_pad_nd(x.to(at::kDouble).abs(), {0, padded - cols})
+                                  .reshape({3, padded / 64, 64})
+                                  .amax(-1)
+                                  .div(127.0)
+                                  .repeat_interleave(64, 1)
+                                  .slice(1, 0, cols);
+  const at::Tensor inputBound = at::matmul(blockMax.mul(0.5), scaledCodes.t());
+  const at::Tensor magnitudes =
+      codes.mul(q.scales.to(at::kDouble).repeat_interleave(groupSize, 1)).abs().add(
+          q.biases.to(at::kDouble).abs().repeat_interleave(groupSize, 1));
+  const at::Tensor rounding = at::matmul(x.to(at::kDouble).abs(), magnitudes.t()).mul(2.0 * (cols + 8) / (1 << 24));
+  for (KernelIsa isa : offeredSets()) {
+    const at::Tensor approximate = onSet(isa, [&] { return quantizedMatmul(x, q); }).to(at::kDouble);
+    setQuantisedInputGemv(false);
+    const at::Tensor exact = onSet(isa, [&] { return quantizedMatmul(x, q); }).to(at::kDouble);
+    setQuantisedInputGemv(true);
+    const at::Tensor excess = approximate.sub(exact).abs().sub(inputBound.add(rounding));
+    EXPECT_TRUE(excess.le(0).all().item<bool>()) << kernelIsaName(isa) << ": exceeds by " << excess.max().item<double>();
+    EXPECT_EQ(onSet(isa, [] { return quantisedInputGemvApplies(4); }), isa >= KernelIsa::avx2);
+    // Untouched where it does not apply.
+    const at::Tensor nine = at::randn({9, cols});
+    const QuantizedTensor eightBit = quantize(at::randn({12, cols}), 8, groupSize);
+    const at::Tensor withPath = onSet(isa, [&] { return quantizedMatmul(nine, q); });
+    const at::Tensor eightWithPath = onSet(isa, [&] { return quantizedMatmul(x, eightBit); });
+    setQuantisedInputGemv(false);
+    EXPECT_TRUE(at::equal(withPath, onSet(isa, [&] { return quantizedMatmul(nine, q); })));
+    EXPECT_TRUE(at::equal(eightWithPath, onSet(isa, [&] { return quantizedMatmul(x, eightBit); })));
+    setQuantisedInputGemv(true);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupSizes, QuantisedInput, testing::Values(32, 64, 128));
 
 TEST(KernelIsa, CapsNeverRaiseTheLevelAboveWhatTheProcessorOffers) {
   EXPECT_EQ(activeKernelIsa(), detectedKernelIsa());

@@ -309,6 +309,8 @@ void greedyAgreement(benchmark::State& state, KernelIsa isa) {
         static_cast<double>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
     const at::Tensor finite = exact.isfinite();
     state.counters["max_logit_gap"] = approximate.sub(exact).masked_select(finite).abs().max().item<double>();
+    state.counters["first_step_gap"] =
+        approximate[0].sub(exact[0]).masked_select(finite[0]).abs().max().item<double>();
     state.counters["logit_spread"] = exact.masked_select(finite).std().item<double>();
   }
 }

@@ -75,14 +75,15 @@ void gemv(const QuantizedKernels& k, const std::vector<GemvTarget>& targets, con
   const bool integers =
       first.bits == 4 && k.gemvRowsInt8 != nullptr && quantisedInput.load(std::memory_order_relaxed);
   const std::int64_t width = integers ? int8InputWidth(first.cols) : k.gemvInputWidth(first.cols, first.bits);
-  float* prepared = scratchFloats(preparedBuffer, m * width);  // floats, or the integers' block scales
+  // Floats, or the integers' block scales.
+  float* prepared = scratchFloats(preparedBuffer, integers ? m * int8InputBlocks(first.cols) : m * width);
   float* sums = scratchFloats(sumsBuffer, m * first.groups);
   std::int8_t* q = nullptr;
   if (integers) {
     if (static_cast<std::int64_t>(integerBuffer.size()) < m * width) integerBuffer.resize(static_cast<std::size_t>(m * width));
     q = integerBuffer.data();
   }
-  const std::int64_t scaleStride = width / kInt8InputBlock;
+  const std::int64_t scaleStride = int8InputBlocks(first.cols);
   for (std::int64_t r = 0; r < m; ++r) {
     const float* x = in + r * first.cols;
     if (integers) {

@@ -55,10 +55,10 @@ std::vector<at::Tensor> quantizedMatmuls(const at::Tensor& x, const std::vector<
 // An approximate GEMV for decoding, off unless enabled (process-wide). On
 // AVX2 and above, one to eight input rows against 4-bit weights are rounded
 // to 8-bit integers in blocks of 64 values sharing one scale d = max |x| / 127,
-// and meet the codes in integer dot products (the group sums of the bias term
-// stay exact). Each input moves by at most d / 2, so an output differs from
-// the float path's by at most the sum over i of |scale_i| * code_i * d_i / 2,
-// plus the float path's own rounding. Where it does not apply (other widths,
+// and meet the codes, centred on 8, in integer dot products (the group sums
+// of the bias term stay exact). Each input moves by at most d / 2, so an
+// output differs from the float path's by at most the sum over i of
+// |scale_i| * |code_i - 8| * d_i / 2, plus both paths' float rounding. Where it does not apply (other widths,
 // the portable set, prompts) the float path runs.
 void setQuantisedInputGemv(bool enabled);
 bool quantisedInputGemv();

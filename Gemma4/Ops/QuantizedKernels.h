@@ -59,21 +59,22 @@ struct QuantizedKernels {
 
   // The GEMV of 4-bit weights against an input rounded to 8-bit integers
   // (see setQuantisedInputGemv in Quantized.h); null where the set has none.
-  // Writes int8InputWidth(cols) integers, one scale per kInt8InputBlock of
-  // them, and the exact per-group sums.
+  // Writes int8InputWidth(cols) bytes, int8InputBlocks(cols) scales and the
+  // exact per-group sums.
   void (*prepareInt8Input)(const float* x, std::int64_t cols, int groupSize, std::int8_t* q, float* blockScales,
                            float* groupSums) = nullptr;
-  // As gemvRows, with inputs `inputStride` integers (and their scales) apart.
+  // As gemvRows, with inputs `inputStride` bytes (and their scales) apart.
   void (*gemvRowsInt8)(const PackedMatrix& w, const std::int8_t* q, const float* blockScales,
                        std::int64_t inputStride, const float* groupSums, std::int64_t inputs, std::int64_t begin,
                        std::int64_t end, float* out, std::int64_t outStride) = nullptr;
 };
 
-// Input values that share one scale on the 8-bit input path.
+// Input values that share one scale on the 8-bit input path, and the bytes
+// a prepared block takes (64 integers and eight 32-bit lane sums).
 constexpr std::int64_t kInt8InputBlock = 64;
-inline std::int64_t int8InputWidth(std::int64_t cols) {
-  return (cols + kInt8InputBlock - 1) / kInt8InputBlock * kInt8InputBlock;
-}
+constexpr std::int64_t kInt8BlockBytes = 96;
+inline std::int64_t int8InputBlocks(std::int64_t cols) { return (cols + kInt8InputBlock - 1) / kInt8InputBlock; }
+inline std::int64_t int8InputWidth(std::int64_t cols) { return int8InputBlocks(cols) * kInt8BlockBytes; }
 
 // The kernels of `isa`; a set the build lacks falls back to the portable one.
 const QuantizedKernels& quantizedKernels(KernelIsa isa);

@@ -203,7 +203,7 @@ TEST_P(QuantisedInput, ExactWhereRoundingToIntegersLosesNothing) {
 }
 
 // Random inputs with outliers: within the stated bound of the float path,
-// sum over i of |scale_i| * code_i * d_i / 2 plus both paths' rounding; where
+// sum over i of |scale_i| * |code_i - 8| * d_i / 2 plus both paths' rounding; where
 // the path does not apply (8-bit weights, nine input rows) the float path runs.
 TEST_P(QuantisedInput, StaysWithinItsStatedBoundOfTheFloatPath) {
   const int groupSize = GetParam();
@@ -214,7 +214,8 @@ TEST_P(QuantisedInput, StaysWithinItsStatedBoundOfTheFloatPath) {
   at::Tensor x = at::randn({3, cols});
   x.select(1, 5).mul_(40);  // an outlier coarsens its block only
   const at::Tensor codes = unpackLowBits(q.packed, 4, cols).to(at::kDouble);
-  const at::Tensor scaledCodes = codes.mul(q.scales.to(at::kDouble).abs().repeat_interleave(groupSize, 1));
+  const at::Tensor scales = q.scales.to(at::kDouble).abs().repeat_interleave(groupSize, 1);
+  const at::Tensor scaledCodes = codes.sub(8).abs().mul(scales);
   const std::int64_t padded = (cols + 63) / 64 * 64;
   const at::Tensor blockMax = at::constant_pad_nd(x.to(at::kDouble).abs(), {0, padded - cols})
                                   .reshape({3, padded / 64, 64})
@@ -223,9 +224,8 @@ TEST_P(QuantisedInput, StaysWithinItsStatedBoundOfTheFloatPath) {
                                   .repeat_interleave(64, 1)
                                   .slice(1, 0, cols);
   const at::Tensor inputBound = at::matmul(blockMax.mul(0.5), scaledCodes.t());
-  const at::Tensor magnitudes =
-      codes.mul(q.scales.to(at::kDouble).repeat_interleave(groupSize, 1)).abs().add(
-          q.biases.to(at::kDouble).abs().repeat_interleave(groupSize, 1));
+  // The centred path adds 8 * scale to the bias.
+  const at::Tensor magnitudes = codes.add(8).mul(scales).add(q.biases.to(at::kDouble).abs().repeat_interleave(groupSize, 1));
   const at::Tensor rounding = at::matmul(x.to(at::kDouble).abs(), magnitudes.t()).mul(2.0 * (cols + 8) / (1 << 24));
   for (KernelIsa isa : offeredSets()) {
     const at::Tensor approximate = onSet(isa, [&] { return quantizedMatmul(x, q); }).to(at::kDouble);

@@ -272,7 +272,8 @@ std::int64_t greedyToken(const at::Tensor& logits) {
 // fixed, varied token sequence (a random model left to itself repeats one
 // token), each step's greedy token from the float path and from the 8-bit
 // path, counting the steps where they agree, with the largest logit gap
-// next to the spread of the logits.
+// next to the spread of the logits, and the same agreement between the float
+// path and the dequantised float32 twin as the model's own sensitivity.
 void greedyAgreement(benchmark::State& state, KernelIsa isa) {
   constexpr int kSteps = 200;
   const Gemma4LanguageModel& lm = *quantisedModel().lm;
@@ -284,12 +285,12 @@ void greedyAgreement(benchmark::State& state, KernelIsa isa) {
     feed.push_back(static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(vocabulary)));
   }
   const at::Tensor prompt = at::arange(1, kPrompt + 1, at::kLong).unsqueeze(0);
-  auto run = [&](bool integerInput) {
+  auto run = [&](bool integerInput, const Gemma4LanguageModel& model) {
     const OnSet on(isa, integerInput);
-    CacheList caches = lm.makeCache(std::nullopt);
-    logitsOf(lm, prompt, &caches);
+    CacheList caches = model.makeCache(std::nullopt);
+    logitsOf(model, prompt, &caches);
     std::vector<at::Tensor> steps;
-    for (std::int64_t token : feed) steps.push_back(logitsOf(lm, at::full({1, 1}, token, at::kLong), &caches));
+    for (std::int64_t token : feed) steps.push_back(logitsOf(model, at::full({1, 1}, token, at::kLong), &caches));
     return at::cat(steps, 1).squeeze(0);  // [steps, vocabulary]
   };
   // The tied head scores a random model's input token far above the rest, so
@@ -299,8 +300,12 @@ void greedyAgreement(benchmark::State& state, KernelIsa isa) {
     return logits.scatter(1, fed, -std::numeric_limits<float>::infinity());
   };
   for (auto _ : state) {
-    const at::Tensor exact = withoutFed(run(false));
-    const at::Tensor approximate = withoutFed(run(true));
+    const at::Tensor exact = withoutFed(run(false, lm));
+    const at::Tensor approximate = withoutFed(run(true, lm));
+    // How sensitive the random model is: its float32 twin differs from the
+    // float path only in rounding.
+    const at::Tensor twin = withoutFed(run(false, *denseModel().lm));
+    state.counters["twin_agreeing_share"] = exact.argmax(-1).eq(twin.argmax(-1)).to(at::kDouble).mean().item<double>();
     const at::Tensor greedy = exact.argmax(-1);
     state.counters["agreeing_share"] = greedy.eq(approximate.argmax(-1)).to(at::kDouble).mean().item<double>();
     std::vector<std::int64_t> distinct(greedy.data_ptr<std::int64_t>(), greedy.data_ptr<std::int64_t>() + kSteps);

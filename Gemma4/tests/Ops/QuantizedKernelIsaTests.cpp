@@ -151,23 +151,28 @@ TEST_P(QuantizedKernelSets, DecodedRowsAreTheSameFloatsOnEverySet) {
 INSTANTIATE_TEST_SUITE_P(Shapes, QuantizedKernelSets, testing::ValuesIn(allShapes()), nameOf);
 
 // Weights sharing one input in one pass give what each gives alone: one
-// token (the shared GEMV, a weight of another width running apart), and a
-// prompt slice (the blocked product, weight by weight).
+// token (the shared GEMV, on either input path, a weight of another width
+// running apart), and a prompt slice (the blocked product, weight by weight).
 TEST(QuantizedMatmuls, SharedPassesMatchSeparateProducts) {
   at::manual_seed(17);
   const QuantizedTensor a = quantize(at::randn({70, 256}), 4, 64);
   const QuantizedTensor b = quantize(at::randn({33, 256}), 4, 64);
   const QuantizedTensor c = quantize(at::randn({9, 256}), 8, 32);
   const QuantizedTensor d = quantize(at::randn({20, 256}), 3, 128);
-  for (std::int64_t inputs : {1, 3, 12}) {
-    const at::Tensor x = at::randn({2, inputs, 256});
-    const std::vector<at::Tensor> together = quantizedMatmuls(x, {&a, &b, &c, &d, &a});
-    ASSERT_EQ(together.size(), 5u);
-    const QuantizedTensor* alone[] = {&a, &b, &c, &d, &a};
-    for (std::size_t i = 0; i < together.size(); ++i) {
-      EXPECT_TRUE(at::equal(together[i], quantizedMatmul(x, *alone[i]))) << "weight " << i << ", " << inputs;
+  for (bool integerInput : {false, true}) {
+    setQuantisedInputGemv(integerInput);
+    for (std::int64_t inputs : {1, 3, 12}) {
+      const at::Tensor x = at::randn({2, inputs, 256});
+      const std::vector<at::Tensor> together = quantizedMatmuls(x, {&a, &b, &c, &d, &a});
+      ASSERT_EQ(together.size(), 5u);
+      const QuantizedTensor* alone[] = {&a, &b, &c, &d, &a};
+      for (std::size_t i = 0; i < together.size(); ++i) {
+        EXPECT_TRUE(at::equal(together[i], quantizedMatmul(x, *alone[i])))
+            << "weight " << i << ", " << inputs << (integerInput ? ", 8-bit input" : "");
+      }
     }
   }
+  setQuantisedInputGemv(false);
   EXPECT_THROW(quantizedMatmuls(at::randn({1, 128}), {&a}), TessaryError);
 }
 

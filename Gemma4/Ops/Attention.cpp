@@ -78,29 +78,45 @@ at::Tensor scaledDotProductAttention(const at::Tensor& queries, const at::Tensor
     throw TessaryError::invalidInput("attention heads or widths do not match");
   }
   const std::int64_t repeat = queryHeads / heads;
-  const at::Tensor k = keys.to(at::kFloat).unsqueeze(2).transpose(-1, -2);  // [B, H, 1, D, N]
-  const at::Tensor v = values.to(at::kFloat).unsqueeze(2);                  // [B, H, 1, N, Dv]
-  const at::Tensor q = queries.to(at::kFloat).mul(scale).reshape({batch, heads, repeat, length, dim});
+  // The query heads of one key-value head are stacked as rows of one product
+  // against that head's keys, so keys and values are read in place, never
+  // copied once per query head.
+  const at::Tensor k = keys.to(at::kFloat).transpose(-1, -2);  // [B, H, D, N]
+  const at::Tensor v = values.to(at::kFloat);                   // [B, H, N, Dv]
+  at::Tensor q = queries.to(at::kFloat).reshape({batch, heads, repeat, length, dim});
+  if (scale != 1.0f) q = q.mul(scale);
+  const std::int64_t valueDim = values.size(3);
 
   // Query blocks bound the score matrix for long prompts.
   constexpr std::int64_t kQueryBlock = 256;
   std::vector<at::Tensor> blocks;
   for (std::int64_t first = 0; first < length; first += kQueryBlock) {
     const std::int64_t count = std::min(kQueryBlock, length - first);
-    at::Tensor scores = at::matmul(q.slice(3, first, first + count), k);  // [B, H, R, l, N]
-    if (mask.kind != AttentionMask::Kind::none) {
-      scores = scores.add(groupedMask(additiveMask(mask, first, count, length, keyCount), heads, repeat));
+    const at::Tensor rows = q.slice(3, first, first + count).reshape({batch, heads, repeat * count, dim});
+    at::Tensor scores = at::matmul(rows, k);  // [B, H, R * l, N]
+    at::Tensor weights;
+    if (mask.kind == AttentionMask::Kind::none && keyCount > 0) {
+      // Every query sees every key, so no row is blind: the same arithmetic
+      // without the guards.
+      const at::Tensor exps = scores.sub(scores.amax(-1, true)).exp();
+      weights = exps.div(exps.sum(-1, true));
+    } else {
+      if (mask.kind != AttentionMask::Kind::none) {
+        scores = scores.reshape({batch, heads, repeat, count, keyCount})
+                     .add(groupedMask(additiveMask(mask, first, count, length, keyCount), heads, repeat))
+                     .reshape({batch, heads, repeat * count, keyCount});
+      }
+      // A row that sees no key would be all -inf; it gets zero weights instead of NaN.
+      const at::Tensor rowMax = scores.amax(-1, true);
+      const at::Tensor safeMax = at::where(rowMax.isinf(), at::zeros({}, at::kFloat), rowMax);
+      const at::Tensor exps = scores.sub(safeMax).exp();
+      const at::Tensor total = exps.sum(-1, true);
+      weights = exps.div(at::where(total.gt(0), total, at::full({}, 1.0f, at::kFloat)));
     }
-    // A row that sees no key would be all -inf; it gets zero weights instead of NaN.
-    const at::Tensor rowMax = scores.amax(-1, true);
-    const at::Tensor safeMax = at::where(rowMax.isinf(), at::zeros({}, at::kFloat), rowMax);
-    const at::Tensor weights = scores.sub(safeMax).exp();
-    const at::Tensor total = weights.sum(-1, true);
-    const at::Tensor normalised = weights.div(at::where(total.gt(0), total, at::full({}, 1.0f, at::kFloat)));
-    blocks.push_back(at::matmul(normalised, v));  // [B, H, R, l, Dv]
+    blocks.push_back(at::matmul(weights, v).reshape({batch, heads, repeat, count, valueDim}));
   }
   at::Tensor out = blocks.size() == 1 ? blocks.front() : at::cat(blocks, 3);
-  return out.reshape({batch, queryHeads, length, values.size(3)});
+  return out.reshape({batch, queryHeads, length, valueDim});
 }
 
 }  // namespace tessary::gemma4

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Core/Base/TessaryError.h"
 
@@ -57,6 +58,17 @@ at::Tensor Linear::operator()(const at::Tensor& x) const {
 at::Tensor Linear::denseWeight() const {
   if (const auto* q = std::get_if<QuantizedTensor>(&weight_)) return dequantize(*q);
   return std::get<at::Tensor>(weight_);
+}
+
+std::vector<at::Tensor> applyEach(const at::Tensor& x, const std::vector<const Linear*>& layers) {
+  std::vector<const QuantizedTensor*> packed;
+  for (const Linear* layer : layers) {
+    if (const QuantizedTensor* q = layer->quantized()) packed.push_back(q);
+  }
+  if (packed.size() == layers.size()) return quantizedMatmuls(x, packed);
+  std::vector<at::Tensor> results;
+  for (const Linear* layer : layers) results.push_back((*layer)(x));
+  return results;
 }
 
 Embedding::Embedding(at::Tensor table) : table_(std::move(table)) {}

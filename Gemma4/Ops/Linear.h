@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "Gemma4/Ops/Quantized.h"
 #include "Gemma4/Tensors/SafeTensors.h"
@@ -38,6 +39,11 @@ class Linear {
  private:
   std::variant<at::Tensor, QuantizedTensor> weight_;
 };
+
+// The same x through several layers: their results in order. Quantised
+// layers share one pass (quantizedMatmuls); a decode step feeds the query,
+// key and value projections, and the gate and up projections, this way.
+std::vector<at::Tensor> applyEach(const at::Tensor& x, const std::vector<const Linear*>& layers);
 
 // A lookup table [rows, width] that also serves as the tied output head.
 class Embedding {

@@ -11,4 +11,8 @@ namespace tessary::gemma4 {
 // when given. The result has x's element type.
 at::Tensor rmsNorm(const at::Tensor& x, const std::optional<at::Tensor>& weight, float eps);
 
+// residual + rmsNorm(x, weight, eps) in one pass over float32 rows, the same
+// floats as the two steps; other element types take the two steps.
+at::Tensor addRmsNorm(const at::Tensor& residual, const at::Tensor& x, const at::Tensor& weight, float eps);
+
 }  // namespace tessary::gemma4

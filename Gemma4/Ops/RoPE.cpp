@@ -21,7 +21,10 @@ at::Tensor applyRotary(const at::Tensor& x, bool traditional, const std::vector<
   const std::int64_t width = x.size(-1);
   if (2 * pairs > width) throw TessaryError::invalidInput("more rotary pairs than the head has channels");
   const at::Tensor input = x.to(at::kFloat).contiguous();
-  at::Tensor out = at::empty(input.sizes(), at::kFloat);
+  // A copy made just above (a permuted or half-precision x) is rotated in
+  // place; x itself is never written.
+  const bool fresh = !input.is_same(x) && input.data_ptr() != x.data_ptr();
+  at::Tensor out = fresh ? input : at::empty(input.sizes(), at::kFloat);
 
   // One cos/sin table per call; angles in double so that far positions keep their precision.
   std::vector<float> cosines(static_cast<std::size_t>(tokens * pairs));
@@ -46,7 +49,7 @@ at::Tensor applyRotary(const at::Tensor& x, bool traditional, const std::vector<
       const float* s = sines.data() + t * pairs;
       const float* xv = in + v * width;
       float* ov = o + v * width;
-      std::memcpy(ov, xv, static_cast<std::size_t>(width) * sizeof(float));
+      if (ov != xv) std::memcpy(ov, xv, static_cast<std::size_t>(width) * sizeof(float));
       for (std::int64_t i = 0; i < pairs; ++i) {
         const std::int64_t first = traditional ? 2 * i : i;
         const std::int64_t second = traditional ? 2 * i + 1 : i + half;

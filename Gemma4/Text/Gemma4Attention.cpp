@@ -69,8 +69,13 @@ KeyValues Gemma4Attention::computeKV(const at::Tensor& x, std::int64_t batch, st
   if (!kProj_ || !kNorm_ || !hasVNorm_) {
     fatalError("computeKV appele sur une couche kvSharedOnly — sharedKV doit etre fourni externe");
   }
-  const at::Tensor k = (*kProj_)(x).reshape({batch, length, numKVHeads_, headDim_});
-  const at::Tensor v = useKEqV_ ? k : (*vProj_)(x).reshape({batch, length, numKVHeads_, headDim_});
+  return normaliseKV((*kProj_)(x), useKEqV_ ? std::nullopt : std::optional<at::Tensor>((*vProj_)(x)), batch, length);
+}
+
+KeyValues Gemma4Attention::normaliseKV(const at::Tensor& projectedKeys, const std::optional<at::Tensor>& projectedValues,
+                                       std::int64_t batch, std::int64_t length) const {
+  const at::Tensor k = projectedKeys.reshape({batch, length, numKVHeads_, headDim_});
+  const at::Tensor v = projectedValues ? projectedValues->reshape({batch, length, numKVHeads_, headDim_}) : k;
   const at::Tensor keys = rmsNorm(k, *kNorm_, eps_).permute({0, 2, 1, 3});
   const at::Tensor values = rmsNorm(v, std::nullopt, eps_).permute({0, 2, 1, 3});
   return {keys, values};
@@ -81,8 +86,19 @@ AttentionOutput Gemma4Attention::operator()(const at::Tensor& x, const Attention
                                             std::optional<std::int64_t> kvOffset) const {
   const std::int64_t batch = x.size(0);
   const std::int64_t length = x.size(1);
+  // A layer that stores its own keys and values projects all three from x in one pass.
+  const bool ownsKV = !sharedKV && !(isKvSharedLayer_ && cache);
+  std::vector<const Linear*> projections = {&qProj_};
+  if (ownsKV) {
+    if (!kProj_ || !kNorm_ || !hasVNorm_) {
+      fatalError("computeKV appele sur une couche kvSharedOnly — sharedKV doit etre fourni externe");
+    }
+    projections.push_back(&*kProj_);
+    if (!useKEqV_) projections.push_back(&*vProj_);
+  }
+  const std::vector<at::Tensor> projected = applyEach(x, projections);
   const at::Tensor queries =
-      rmsNorm(qProj_(x).reshape({batch, length, numHeads_, headDim_}), qNorm_, eps_).permute({0, 2, 1, 3});
+      rmsNorm(projected[0].reshape({batch, length, numHeads_, headDim_}), qNorm_, eps_).permute({0, 2, 1, 3});
 
   AttentionOutput result;
   at::Tensor attention;
@@ -110,7 +126,8 @@ AttentionOutput Gemma4Attention::operator()(const at::Tensor& x, const Attention
       result.kv = {keys, values};
     }
   } else {
-    auto [keys, values] = computeKV(x, batch, length);
+    auto [keys, values] = normaliseKV(projected[1], useKEqV_ ? std::nullopt : std::optional<at::Tensor>(projected[2]),
+                                      batch, length);
     result.offset = cache ? cache->offset() : 0;
     const at::Tensor q = rotate(queries, result.offset);
     keys = rotate(keys, result.offset);

@@ -55,6 +55,10 @@ class Gemma4Attention {
 
  private:
   at::Tensor rotate(const at::Tensor& x, std::int64_t offset) const { return rope_(x, offset); }
+  // Projected keys (and values, unless keys serve as values) [B, T, heads * headDim]
+  // to normalised [B, numKVHeads, T, headDim].
+  KeyValues normaliseKV(const at::Tensor& projectedKeys, const std::optional<at::Tensor>& projectedValues,
+                        std::int64_t batch, std::int64_t length) const;
 
   std::int64_t layerIdx_;
   std::string layerType_;

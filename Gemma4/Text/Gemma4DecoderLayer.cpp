@@ -37,7 +37,8 @@ Gemma4MLP::Gemma4MLP(const Gemma4TextConfig& config, std::int64_t layerIdx, cons
 }
 
 at::Tensor Gemma4MLP::operator()(const at::Tensor& x) const {
-  return downProj_(geluTanh(gateProj_(x)).mul(upProj_(x)));
+  const std::vector<at::Tensor> gateAndUp = applyEach(x, {&gateProj_, &upProj_});
+  return downProj_(geluTanh(gateAndUp[0]).mul_(gateAndUp[1]));
 }
 
 Gemma4Router::Gemma4Router(const Gemma4TextConfig& config, const WeightReader& weights)
@@ -155,7 +156,7 @@ AttentionOutput Gemma4DecoderLayer::operator()(const at::Tensor& x, const Attent
                                                const std::optional<KeyValues>& sharedKV,
                                                std::optional<std::int64_t> kvOffset) const {
   AttentionOutput a = selfAttn_(norm(x, inputLayernorm_), mask, cache, sharedKV, kvOffset);
-  const at::Tensor h = x.add(norm(a.output, postAttentionLayernorm_));
+  const at::Tensor h = addRmsNorm(x, a.output, postAttentionLayernorm_, eps_);
   at::Tensor f;
   if (router_ && experts_) {
     const at::Tensor m = norm(mlp_(norm(h, preFeedforwardLayernorm_)), *postFeedforwardLayernorm1_);
@@ -166,7 +167,7 @@ AttentionOutput Gemma4DecoderLayer::operator()(const at::Tensor& x, const Attent
   } else {
     f = mlp_(norm(h, preFeedforwardLayernorm_));
   }
-  at::Tensor y = h.add(norm(f, postFeedforwardLayernorm_));
+  at::Tensor y = addRmsNorm(h, f, postFeedforwardLayernorm_, eps_);
   if (perLayerInputGate_ && perLayerInput) {
     const at::Tensor gated = geluTanh((*perLayerInputGate_)(y)).mul(*perLayerInput);
     y = y.add(norm((*perLayerProjection_)(gated), *postPerLayerInputNorm_));

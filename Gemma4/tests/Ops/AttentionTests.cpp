@@ -90,5 +90,16 @@ TEST(Norms, RmsNormWithAndWithoutWeight) {
   EXPECT_NEAR(rmsNorm(x, w, 1e-6f)[0][0].item<float>(), 6 / rms, 1e-6);
 }
 
+TEST(Norms, AddedNormIsTheTwoStepsInOnePass) {
+  at::manual_seed(5);
+  const at::Tensor residual = at::randn({3, 5, 96});
+  const at::Tensor x = at::randn({3, 5, 96}).mul(7);
+  const at::Tensor w = at::randn({96});
+  EXPECT_TRUE(at::equal(addRmsNorm(residual, x, w, 1e-6f), residual.add(rmsNorm(x, w, 1e-6f))));
+  // A residual of another shape takes the broadcasting two steps.
+  const at::Tensor row = at::randn({96});
+  EXPECT_TRUE(at::equal(addRmsNorm(row, x, w, 1e-6f), row.add(rmsNorm(x, w, 1e-6f))));
+}
+
 }  // namespace
 }  // namespace tessary::gemma4

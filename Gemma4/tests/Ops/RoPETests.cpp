@@ -77,5 +77,25 @@ TEST(RoPE, KnownRotationOfOnePair) {
   EXPECT_NEAR(rotated[0][0][1][1].item<float>(), std::cos(1.0f) + std::sin(1.0f), 1e-6);
 }
 
+// A permuted or half-precision input is copied once and turned in that
+// copy; the caller's tensor stays as it was.
+TEST(RoPE, InputsAreNeverWrittenWhateverTheirLayout) {
+  at::manual_seed(3);
+  const StandardRoPE rope(16, false, 10000.0f, 1.0f);
+  const at::Tensor heads = at::randn({1, 3, 4, 16});
+  const at::Tensor permuted = heads.permute({0, 2, 1, 3});  // [1, 4, 3, 16], not contiguous
+  const at::Tensor before = permuted.clone();
+  const at::Tensor expected = rope(permuted.contiguous(), 5);
+  EXPECT_TRUE(at::equal(rope(permuted, 5), expected));
+  EXPECT_TRUE(at::equal(permuted, before));
+  const at::Tensor half = permuted.to(at::kHalf);
+  const at::Tensor halfBefore = half.clone();
+  rope(half, 5);
+  EXPECT_TRUE(at::equal(half, halfBefore));
+  const at::Tensor contiguous = permuted.contiguous();
+  rope(contiguous, 5);
+  EXPECT_TRUE(at::equal(contiguous, before));
+}
+
 }  // namespace
 }  // namespace tessary::gemma4

@@ -8,9 +8,8 @@
 #include "App/AppModel/Qt/AppModel.h"
 #include "App/AppModel/Qt/ContentWiring.h"
 #include "App/AppModel/Qt/DocumentModelPort.h"
-#include "App/AppModel/Model/CommitmentMapping.h"
-#include "App/AppModel/Model/RelativeDayLabel.h"
 #include "App/AppModel/Qt/PoolTask.h"
+#include "App/AppModel/Wiring/AppAreas.h"
 #include "App/ContentServices/ContentServices.h"
 #include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
 #include "App/DocumentOperations/AppHandles.h"
@@ -22,7 +21,6 @@
 #include "App/Memory/Composition/MemoryComposition.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Shell/Composition/MeetingComposition.h"
-#include "App/People/Qt/PeopleLoad.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
 #include "App/Shell/Rules/SupportPaths.h"
@@ -40,7 +38,8 @@ struct Composition {
   std::shared_ptr<const ContentServices> content;
   std::shared_ptr<MemoryService> memory;
   std::unique_ptr<app::AppModelDocuments> documents;
-  std::unique_ptr<app::PeopleLoad> people;
+  // The model with the people and calendar areas it hosts.
+  app::AppAreas* areas = nullptr;
   QPointer<AppDelegate> delegate;
 };
 
@@ -82,35 +81,6 @@ std::shared_ptr<const ContentServices> makeContentServices() {
   return std::make_shared<const ContentServices>(app::withWindowThreads(std::move(bindings)));
 }
 
-// The people area's load, publishing into the model once it exists.
-std::unique_ptr<app::PeopleLoad> makePeopleLoad(std::shared_ptr<QPointer<app::AppModel>> model) {
-  app::PeopleLoadHost host;
-  host.index = docops::AppStores::index();
-  host.context = [model] {
-    app::DossierContext context;
-    if (!*model) return context;
-    const app::AppModel& m = **model;
-    context.userName = m.userName();
-    context.userAliases = app::userAliases(m.userName());
-    context.personNotes = m.personStores().notes;
-    context.summaries = m.personStores().summaries;
-    context.bios = m.personStores().bios;
-    context.now = Clock::current()->wallNow();
-    context.dayLabel = [](Date date) { return app::relativeDayLabel(date); };
-    return context;
-  };
-  host.publish = [model](std::vector<Vault::Person> people) {
-    if (*model) (*model)->setPeople(std::move(people));
-  };
-  host.publishFingerprints = [model](std::map<std::string, std::string> fingerprints) {
-    if (*model) (*model)->setPersonSummaryFingerprints(std::move(fingerprints));
-  };
-  host.setPeopleProblem = [model](std::optional<std::string> text) {
-    if (*model) (*model)->setProblem(app::AppModel::Problem::people, std::move(text));
-  };
-  return std::make_unique<app::PeopleLoad>(std::move(host));
-}
-
 }  // namespace
 
 app::AppModelEnvironment appModelEnvironment(std::vector<std::string> arguments) {
@@ -147,18 +117,13 @@ void composeWindow(std::vector<std::string> arguments) {
   composition().memory = std::make_shared<memory::LibraryMemoryService>();
 
   shell::installAppModelFactory([arguments] {
-    auto made = std::make_shared<QPointer<app::AppModel>>();
-    composition().people = makePeopleLoad(made);
-    app::AppModelEnvironment env = appModelEnvironment(arguments);
-    env.seams.loadPeople = []() -> QCoro::Task<> {
-      auto load = composition().people->loadPeople();
-      co_await std::move(load);
-    };
-    auto* model = new app::AppModel(std::move(env));
-    *made = model;
-    model->setParent(QCoreApplication::instance());
-    composition().documents = std::make_unique<app::AppModelDocuments>(*model);
-    return model;
+    auto* areas = new app::AppAreas(appModelEnvironment(arguments));
+    composition().areas = areas;
+    // Gone with the application object, as a child of it would be.
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [areas] { delete areas; });
+    app::AppModel& model = areas->model();
+    composition().documents = std::make_unique<app::AppModelDocuments>(model);
+    return &model;
   });
 
   // The index passes wait for the first-run flow, like the rest of the deferred launch work.

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 
+#include "App/AppModel/Qt/AppModel.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Shell/Composition/WindowComposition.h"
+#include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Qt/CaptureButtonModel.h"
 #include "Platform/Preferences/PreferencesFile.h"
 #include "Inference/GemmaEngine/GemmaEngineSettings.h"
@@ -115,6 +118,15 @@ TEST_F(CaptureButtonMeeting, StartThenStopLeavesTheSavedMeeting) {
   const auto reason = job.failureReason(capture::MeetingJob::FailedStage::summarizing);
   ASSERT_TRUE(reason) << job.statusLine();
   EXPECT_NE(reason->find("No on-device model"), std::string::npos) << *reason;
+
+  // The window's meeting list follows without a reload by hand.
+  const app::AppModel& model = shell::windowAppModel();
+  EXPECT_TRUE(processEventsUntil(
+      [&] {
+        return std::any_of(model.meetings().begin(), model.meetings().end(),
+                           [&](const Vault::Meeting& row) { return row.docID == document; });
+      },
+      std::chrono::seconds(30)));
 }
 
 }  // namespace

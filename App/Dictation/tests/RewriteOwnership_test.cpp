@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace tessary::dictation {
 namespace {
@@ -12,13 +13,23 @@ using namespace std::chrono_literals;
 TEST(RewriteOwnership, OnlyTheLastOfQueuedTransitionsRunsItsWork) {
   RewriteOwnership ownership;
   std::atomic<int> first = 0, second = 0;
+  // A running transition holds the chain, so both later ones are queued
+  // behind it whatever the scheduler does.
+  std::atomic<bool> holding = false, release = false;
+  auto held = ownership.transition([&] {
+    holding = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  while (!holding) std::this_thread::sleep_for(1ms);
   auto a = ownership.transition([&] { ++first; });
   auto b = ownership.transition([&] { ++second; });
+  release = true;
   b.wait();
+  EXPECT_TRUE(held.isDone());
   EXPECT_TRUE(a.isDone());
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
-  EXPECT_EQ(ownership.epoch(), 2);
+  EXPECT_EQ(ownership.epoch(), 3);
 }
 
 TEST(RewriteOwnership, ClaimsEndThePreviousOwnersOperation) {

@@ -4,6 +4,7 @@
 #include <pulse/simple.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -14,8 +15,8 @@
 namespace tessary::transcripts {
 namespace {
 
-// Small server-side buffer, so a stop is heard within a tenth of a second.
-constexpr double kBufferSeconds = 0.1;
+// How long the sound server may take to play out what it holds after the span.
+constexpr auto kPlayOutLimit = std::chrono::seconds(2);
 constexpr std::size_t kChunkFrames = 1024;
 
 std::vector<float> monoSamples(const capture::WavContents& wav) {
@@ -42,12 +43,10 @@ pa_simple* openStream(std::int64_t rate) {
   spec.format = PA_SAMPLE_FLOAT32LE;
   spec.rate = static_cast<std::uint32_t>(rate);
   spec.channels = 1;
+  // Start at once: a line shorter than the default prebuffer would otherwise never play.
   pa_buffer_attr attributes{};
-  attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.tlength = static_cast<std::uint32_t>(static_cast<double>(rate) * kBufferSeconds) * sizeof(float);
-  attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq = static_cast<std::uint32_t>(-1);
-  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  attributes.maxlength = attributes.tlength = attributes.minreq = attributes.fragsize = static_cast<std::uint32_t>(-1);
+  attributes.prebuf = 0;
   int error = 0;
   return pa_simple_new(nullptr, "Tessary", PA_STREAM_PLAYBACK, nullptr, "Transcript line", &spec, nullptr,
                        &attributes, &error);
@@ -60,6 +59,7 @@ struct SegmentAudioPlayer::Playback {
   std::vector<float> samples;
   std::size_t from = 0;
   std::size_t to = 0;
+  std::int64_t rate = 1;
   pa_simple* stream = nullptr;
   std::atomic<bool> cancelled{false};
 };
@@ -96,6 +96,7 @@ bool SegmentAudioPlayer::toggle(const std::string& lineID, const DocumentID& doc
   const auto frames = playback->samples.size();
   playback->from = frameAt(start.value_or(0), rate, frames);
   playback->to = std::max(playback->from, end ? frameAt(*end, rate, frames) : frames);
+  playback->rate = rate;
   playback->stream = openStream(rate);
   if (!playback->stream) return false;
 
@@ -107,31 +108,34 @@ bool SegmentAudioPlayer::toggle(const std::string& lineID, const DocumentID& doc
 }
 
 void SegmentAudioPlayer::play(std::shared_ptr<Playback> playback) {
+  // The span ends by the clock, as a scheduled stop would, not when the
+  // sound server has played out its (possibly long) latency.
+  const auto began = std::chrono::steady_clock::now();
+  const auto span = std::chrono::duration<double>(static_cast<double>(playback->to - playback->from) /
+                                                  static_cast<double>(playback->rate));
   int error = 0;
-  bool failed = false;
   for (std::size_t at = playback->from; at < playback->to && !playback->cancelled; at += kChunkFrames) {
     const auto count = std::min(kChunkFrames, playback->to - at);
-    if (pa_simple_write(playback->stream, playback->samples.data() + at, count * sizeof(float), &error) < 0) {
-      failed = true;
-      break;
-    }
+    if (pa_simple_write(playback->stream, playback->samples.data() + at, count * sizeof(float), &error) < 0) break;
   }
-  if (playback->cancelled || failed) {
-    pa_simple_flush(playback->stream, &error);
-  } else {
-    pa_simple_drain(playback->stream, &error);
+  while (!playback->cancelled && std::chrono::steady_clock::now() - began < span)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  finished(*playback);
+  // Let what the server still holds be heard, unless stopped meanwhile.
+  const auto ended = std::chrono::steady_clock::now();
+  while (!playback->cancelled && std::chrono::steady_clock::now() - ended < kPlayOutLimit) {
+    const auto latency = pa_simple_get_latency(playback->stream, &error);
+    if (latency == static_cast<pa_usec_t>(-1) || latency == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  pa_simple_flush(playback->stream, &error);
   pa_simple_free(playback->stream);
   playback->stream = nullptr;
-  finished(*playback);
 }
 
 void SegmentAudioPlayer::finished(const Playback& playback) {
   std::lock_guard lock(mutex_);
-  if (current_.get() == &playback) {
-    playingLineID_.reset();
-    current_.reset();
-  }
+  if (current_.get() == &playback) playingLineID_.reset();
 }
 
 std::optional<std::string> SegmentAudioPlayer::playingLineID() const {

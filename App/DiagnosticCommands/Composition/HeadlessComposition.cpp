@@ -38,6 +38,7 @@
 #include "App/DiagnosticCommands/Verbs/ReassignVerb.h"
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
+#include "App/DiagnosticCommands/Verbs/VerifyReplayVerb.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
 #include "App/DiagnosticCommands/Verbs/SoakVerb.h"
 #include "App/Chat/ChatEngine.h"
@@ -448,6 +449,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     runDictateFileVerb(arguments, *services, dictationServices(services, cleanup));
   };
   handlers.summaryPrepTest = [services](const Value& id) { runSummaryPrepTestVerb(id, *services); };
+  handlers.verifyReplay = [services](const Value& id) { runVerifyReplayVerb(id, *services); };
   handlers.listTemplates = [] { runListTemplates(shell::supportFileURL("templates.json")); };
   handlers.summarizeTemplate = [services](const Arguments& arguments) {
     runSummarizeTemplate(arguments, shell::supportFileURL("templates.json"), *services);

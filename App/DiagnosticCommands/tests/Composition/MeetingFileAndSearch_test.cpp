@@ -185,11 +185,20 @@ TEST(HeadlessVerbsAsRun, TranscribeExportAndDeleteAnMp3) {
 
 TEST(HeadlessVerbsAsRun, VerbsNotBuiltHereSaySo) {
   HeadlessRun run;
+  const auto unbuilt = run.runScratch({"--export-meeting", "doc_1", "--to", "x@example.com"});
+  EXPECT_EQ(unbuilt.status, 0);
+  EXPECT_EQ(masked(unbuilt.err, run.root()),
+            "▸ scratch vault: <tmp>/scratch\n✗ --export-meeting is not available in this build.\n");
+  EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
+}
+
+TEST(HeadlessVerbsAsRun, VerifyReplayOnAnEmptyLibraryFindsNoRecording) {
+  HeadlessRun run;
   const auto replay = run.runScratch({"--verify-replay", "doc_1"});
   EXPECT_EQ(replay.status, 0);
+  EXPECT_EQ(replay.out, "");
   EXPECT_EQ(masked(replay.err, run.root()),
-            "▸ scratch vault: <tmp>/scratch\n✗ --verify-replay is not available in this build.\n");
-  EXPECT_EQ(run.runScratch({"--voiceprints"}).out, "Enrolled voiceprints (0):\n");
+            "▸ scratch vault: <tmp>/scratch\nNo document with replayable audio found (record or import one first).\n");
 }
 
 TEST(HeadlessVerbsAsRun, DictateFileWithoutTheModelSavesTheRawTextAndVerifyMeetingStoresNothing) {

@@ -45,7 +45,7 @@ void Gemma4ModelCache::setCustomModelsDirectory(std::optional<std::filesystem::p
 std::filesystem::path Gemma4ModelCache::modelsDirectory() {
   if (auto custom = customModelsDirectory()) return *custom;
   const char* cache = std::getenv("XDG_CACHE_HOME");
-  // The base directory specification ignores relative paths.
+  // A relative XDG_CACHE_HOME is invalid and is ignored, as XDG tools do.
   if (cache && *cache && std::filesystem::path(cache).is_absolute()) return std::filesystem::path(cache) / "models";
   return homeDirectory() / ".cache" / "models";
 }

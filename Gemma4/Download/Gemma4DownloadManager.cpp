@@ -137,7 +137,15 @@ void Gemma4DownloadManager::remove(const std::string& modelId) {
   const auto folder = Gemma4ModelCache::modelFolder(modelId);
   if (!folder) throw TessaryError::invalidInput("The model id \"" + modelId + "\" is not a valid repository id.");
   cancel(modelId);
-  if (std::filesystem::exists(*folder)) std::filesystem::remove_all(*folder);
+  // The cancelled transfer removes its own partial file meanwhile; a file that
+  // vanished during the walk is not a failure, so walk again.
+  for (int attempt = 0;; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(*folder, error);
+    if (!error) break;
+    if (error != std::errc::no_such_file_or_directory || attempt == 4)
+      throw std::filesystem::filesystem_error("cannot remove the model folder", *folder, error);
+  }
   forget(modelId);
 }
 

@@ -28,6 +28,10 @@ struct DictationHandOff {
   bool alreadyInField = false;
   bool pasteboardOnly = false;
   bool hasWriterTicket = false;  // false while an erase of all data holds the library
+  // Rolling dictation cleaned the text itself; the finish runs no cleanup.
+  std::optional<dictation::DictationResult> rollingOutcome;
+  // What the field holds after rolling dictation, when it says so.
+  std::optional<std::string> fieldText;
 };
 
 class DictationServices {

@@ -24,6 +24,7 @@
 #include "App/MeetingLifecycle/AudioOwner.h"
 #include "App/MeetingLifecycle/CallHandling.h"
 #include "App/MeetingLifecycle/DictationServices.h"
+#include "App/MeetingLifecycle/RollingDictationServices.h"
 #include "App/MeetingLifecycle/CaptureOwnership.h"
 #include "App/MeetingLifecycle/MeetingJobBook.h"
 #include "App/MeetingLifecycle/MeetingPhase.h"
@@ -38,6 +39,7 @@
 namespace tessary {
 
 class RedesignPanelController;
+class ResourceScheduler;
 namespace dictation {
 class DictationController;
 class HotkeyManager;
@@ -177,6 +179,9 @@ struct AppDelegateEnvironment {
   shell::TerminationCoordinator* terminationCoordinator = nullptr;
   // The dictation road; without it the dictation key only claims and stops.
   std::shared_ptr<lifecycle::DictationServices> dictationServices;
+  // The rolling road; without it every dictation is streamed.
+  std::shared_ptr<lifecycle::RollingDictationServices> rolling;
+  ResourceScheduler* scheduler = nullptr;  // the shared scheduler when absent
   dictation::DictationController* pill = nullptr;
   RecallServices recall;
   // The four global hotkeys; bound at start-up, grabbed by the deferred work.
@@ -397,6 +402,16 @@ class AppDelegate : public QObject {
   QCoro::Task<> runDictation(std::shared_ptr<DictationRun> run, std::stop_token stop);
   void dictationFailed(std::shared_ptr<DictationRun> run, std::exception_ptr error, bool cancelled);
   void handlePiece(const std::shared_ptr<DictationRun>& run, const std::string& text, bool isFinal);
+  struct RollingOutcome {
+    std::string mode;
+    std::string rawText;
+    std::string finalText;
+    bool inField = false;
+    std::optional<std::string> fieldText;
+  };
+  // Rolling dictation over the metered stream; throws what the road throws.
+  QCoro::Task<RollingOutcome> runRollingDictation(std::shared_ptr<DictationRun> run, PCMChunkStream metered,
+                                                  std::string mode, std::string language);
   QCoro::Task<> finishDictation(lifecycle::DictationHandOff handOff);
   QCoro::Task<> runRecall(std::string session);
   void finishRecall();

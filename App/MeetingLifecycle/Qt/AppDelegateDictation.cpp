@@ -16,9 +16,11 @@
 #include "App/Dictation/DictationDebugLog.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/MeetingLifecycle/Qt/DictationRun.h"
 #include "App/MeetingLifecycle/DictationWatchdogs.h"
 #include "App/MeetingLifecycle/Qt/QueuedEvents.h"
 #include "App/MeetingLifecycle/RequiredModelsGate.h"
+#include "App/MeetingLifecycle/RollingDictationRules.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "Core/Base/TessaryError.h"
 #include "Core/Runtime/Task.h"
@@ -64,17 +66,6 @@ DictationIssue issueOf(DictationIssue::Case kind, bool partial = false) {
   return issue;
 }
 }  // namespace
-
-struct AppDelegate::DictationRun {
-  std::string session;
-  std::chrono::nanoseconds startedAt{0};
-  std::string target;
-  VocabularySnapshot vocabulary = VocabularySnapshot::none();
-  bool typesLive = false;
-  int partialCount = 0;
-  std::string lastText;
-  std::shared_ptr<std::stop_source> stop;
-};
 
 void AppDelegate::startDictation() {
   auto services = env_.dictationServices;
@@ -217,40 +208,73 @@ QCoro::Task<> AppDelegate::runDictation(std::shared_ptr<DictationRun> run, std::
     metered->finish();
   });
 
-  // Streamed transcription; pieces are handled on the main thread in order.
-  QPointer<AppDelegate> pieceTarget(this);
-  try {
-    auto transcribe = app::onPool([services, metered, language, run, pieceTarget] {
-      services->transcribe(metered, language, [run, pieceTarget](const std::string& text, bool isFinal) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [run, pieceTarget, text, isFinal] {
-              if (pieceTarget) pieceTarget->handlePiece(run, text, isFinal);
-            },
-            Qt::QueuedConnection);
-      });
+  // The road: rolling dictation when it is on, the mode is not raw and the
+  // language is the unified engine's; streamed transcription otherwise.
+  std::optional<std::string> rollingMode;
+  if (auto rolling = env_.rolling) {
+    const std::string target = run->target;
+    auto choosing = app::onPool([rolling, target, language]() -> std::optional<std::string> {
+      const std::string mode = rolling->modeName(target);
+      if (!lifecycle::usesRollingDictation(rolling->rollingEnabled(), mode, rolling->routesToUnifiedEngine(language))) {
+        return std::nullopt;
+      }
+      return mode;
     });
-    co_await std::move(transcribe);
-  } catch (...) {
-    failure = std::current_exception();
+    rollingMode = co_await std::move(choosing);
+    if (!self) co_return;
   }
-  if (!self) co_return;
-  co_await lifecycle::afterQueuedEvents();  // the pieces queued before the end
-  if (!self) co_return;
-  if (failure) co_return dictationFailed(run, failure, stop.stop_requested());
-  if (stop.stop_requested() && captureStarted_ == false) co_return dictationFailed(run, nullptr, true);
-  debug("stream loop done: partials=" + std::to_string(run->partialCount) + " lastText=" + sizeOnly(run->lastText) +
-        " chunks=" + std::to_string(micChunks_) + " maxRMS=" + lifecycle::micLevelText(micMaxRMS_));
+
+  lifecycle::DictationHandOff handOff;
+  if (rollingMode) {
+    std::optional<RollingOutcome> rolled;
+    try {
+      auto rolling = runRollingDictation(run, metered, *rollingMode, language);
+      rolled = co_await std::move(rolling);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) co_return dictationFailed(run, failure, stop.stop_requested());
+    handOff.rawText = rolled->rawText;
+    handOff.rollingOutcome = dictation::DictationResult{rolled->mode, CleanupState::cleaned, rolled->finalText};
+    const bool inField = run->typesLive && rolled->fieldText && !rolled->fieldText->empty();
+    if (inField) handOff.fieldText = rolled->fieldText;
+    handOff.alreadyInField = inField;
+    handOff.pasteboardOnly = !inField && trusted;
+  } else {
+    // Streamed transcription; pieces are handled on the main thread in order.
+    QPointer<AppDelegate> pieceTarget(this);
+    try {
+      auto transcribe = app::onPool([services, metered, language, run, pieceTarget] {
+        services->transcribe(metered, language, [run, pieceTarget](const std::string& text, bool isFinal) {
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(), [run, pieceTarget, text, isFinal] {
+                if (pieceTarget) pieceTarget->handlePiece(run, text, isFinal);
+              },
+              Qt::QueuedConnection);
+        });
+      });
+      co_await std::move(transcribe);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    co_await lifecycle::afterQueuedEvents();  // the pieces queued before the end
+    if (!self) co_return;
+    if (failure) co_return dictationFailed(run, failure, stop.stop_requested());
+    if (stop.stop_requested() && captureStarted_ == false) co_return dictationFailed(run, nullptr, true);
+    debug("stream loop done: partials=" + std::to_string(run->partialCount) + " lastText=" + sizeOnly(run->lastText) +
+          " chunks=" + std::to_string(micChunks_) + " maxRMS=" + lifecycle::micLevelText(micMaxRMS_));
+    handOff.rawText = run->lastText;
+    handOff.alreadyInField = run->typesLive && services->typed() == run->vocabulary.apply(run->lastText);
+    handOff.pasteboardOnly = trusted && !handOff.alreadyInField;
+  }
 
   // Hand-off: the capture is freed before the finish, so a queued start runs now.
-  const std::string applied = run->vocabulary.apply(run->lastText);
-  lifecycle::DictationHandOff handOff;
   handOff.session = run->session;
   handOff.durationSeconds = std::chrono::duration<double>(monotonicNow() - run->startedAt).count();
-  handOff.rawText = run->lastText;
   handOff.target = run->target;
   handOff.vocabulary = run->vocabulary;
-  handOff.alreadyInField = run->typesLive && services->typed() == applied;
-  handOff.pasteboardOnly = trusted && !handOff.alreadyInField;
   docops::VaultWriters& writers = env_.writers ? *env_.writers : docops::VaultWriters::shared();
   const std::optional<docops::VaultWriters::Ticket> ticket = writers.begin("saving your dictation");
   handOff.hasWriterTicket = ticket.has_value();
@@ -278,12 +302,18 @@ QCoro::Task<> AppDelegate::finishDictation(lifecycle::DictationHandOff handOff) 
     co_return;
   }
   if (handOff.alreadyInField) {
-    if (current()) services->anchorTypedText(platform::ax::utf16Length(handOff.rawText));
+    const std::string& inField = handOff.fieldText ? *handOff.fieldText : handOff.rawText;
+    if (current()) services->anchorTypedText(platform::ax::utf16Length(inField));
   }
   const std::string target = handOff.target;
-  auto cleaning = app::onPool([services, trimmed, target] { return services->cleanup(trimmed, target); });
-  const dictation::DictationResult cleanup = co_await std::move(cleaning);
-  if (!self) co_return;
+  dictation::DictationResult cleanup;
+  if (handOff.rollingOutcome) {
+    cleanup = *handOff.rollingOutcome;
+  } else {
+    auto cleaning = app::onPool([services, trimmed, target] { return services->cleanup(trimmed, target); });
+    cleanup = co_await std::move(cleaning);
+    if (!self) co_return;
+  }
   const bool cleaned = cleanup.cleanup == CleanupState::cleaned;
   const std::string toInsert = cleaned ? cleanup.text : trimmed;
   if (handOff.alreadyInField) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "App/Calendar/Records/CalendarRecords.h"
+#include "App/Search/Values/PeopleSearchMatch.h"
 #include "App/AppModel/Model/ValueEquality.h"
 #include "Core/Base/Date.h"
 #include "Core/Domain/Document.h"
@@ -244,19 +245,12 @@ struct SearchHit {
   auto fields() const { return std::tie(id, text, source, docID, segmentID, kind); }
 };
 
-// Which field of a person matched a search, how, and the matching text.
-struct PeopleMatch {
-  std::string field;
-  std::string how;
-  std::string text;
-  auto fields() const { return std::tie(field, how, text); }
-};
-
+// One person found by the search (ranked by PeopleSearch).
 struct PersonHit {
   std::string nodeID;
   std::string name;
   std::string detail;
-  PeopleMatch match;
+  PeopleSearch::Match match;
   const std::string& id() const { return nodeID; }
   auto fields() const { return std::tie(nodeID, name, detail, match); }
 };

@@ -1,8 +1,10 @@
 #include "App/DocumentOperations/PersonHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "App/AppModel/Model/RelativeDayLabel.h"
 #include "Core/Files/AtomicFile.h"
 #include "Core/Text/Text.h"
 #include "Storage/Graph/PersonIdentity.h"
@@ -78,6 +80,24 @@ std::optional<std::string> briefCommitmentLine(const Node& node, const std::stri
                        : !commitment->due ? "open"
                                           : "open, " + text::lowercased(dueLabel(*commitment->due));
   return "- " + commitment->text + " (" + direction + "; " + status + ")";
+}
+
+std::vector<app::CitedRecording> meetingRowsOnly(const std::vector<app::CitedRecording>& rows) {
+  std::vector<app::CitedRecording> meetings;
+  for (const auto& row : rows) {
+    if (row.kind == "meeting") meetings.push_back(row);
+  }
+  return meetings;
+}
+
+std::vector<Vault::Touch> personTimelineTouches(const std::vector<app::CitedRecording>& rows, std::size_t first,
+                                                std::size_t last) {
+  std::vector<Vault::Touch> touches;
+  for (std::size_t i = first; i < std::min(last, rows.size()); ++i) {
+    const auto& row = rows[i];
+    touches.push_back({app::relativeDayLabel(row.date), row.title, row.note, row.date, row.key, row.kind, row.segment});
+  }
+  return touches;
 }
 
 app::Screen libraryScreen(const std::optional<std::string>& kind) {

@@ -1,8 +1,10 @@
 // Small helpers the people area and the library screens use: commitments
 // between the user and someone else, a brief's input lines and fingerprint,
-// the screen that lists a kind of document, and a view's file text.
+// a person's timeline rows, the screen that lists a kind of document, and a
+// view's file text.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "App/AppModel/Model/ListOrders.h"
 #include "App/AppModel/Model/Screen.h"
+#include "App/AppModel/Model/Vault.h"
 #include "Storage/Graph/GraphRecords.h"
 
 namespace tessary::docops {
@@ -29,6 +33,12 @@ std::string commitmentFingerprintLine(const Node& node);
 std::optional<std::string> briefCommitmentLine(const Node& node, const std::string& personName,
                                                const std::set<std::string>& userAliases,
                                                const std::function<std::string(Date)>& dueLabel);
+// A person's timeline rows (the recordings citing them, newest first) of meetings only.
+std::vector<app::CitedRecording> meetingRowsOnly(const std::vector<app::CitedRecording>& rows);
+// One touch per row of [first, last), cut to the rows: the row's short day
+// label, title, note, date, recording, kind and cited line.
+std::vector<Vault::Touch> personTimelineTouches(const std::vector<app::CitedRecording>& rows, std::size_t first,
+                                                std::size_t last);
 // "dictation" -> dictations, "meeting" -> scribe, anything else -> transcripts.
 app::Screen libraryScreen(const std::optional<std::string>& kind);
 // The file's text trimmed; empty when it cannot be read or is not UTF-8.

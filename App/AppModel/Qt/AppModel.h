@@ -224,6 +224,10 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   // Writes the summaries held here to their file; refuses while the stored
   // file is unreadable (SidecarError).
   void savePersonSummaries() const;
+  // "person_summary_meta.json" in the support folder; the folder is not created.
+  std::filesystem::path personSummaryMetaURL() const;
+  // "person_bio.json" in the support folder, which is created first.
+  std::filesystem::path personBioURL() const;
   void loadPersonStores();
 
   // --- calendar state read by routes ---------------------------------------
@@ -282,6 +286,9 @@ class AppModel : public QObject, public lifecycle::RouteResolver {
   // Clears the search, then opens the hit: a passage's citation on the screen
   // of its document's kind, a person by node id.
   void openSearchResult(const Vault::SearchResult& result);
+  // Reloads the people, then ranks them for the query; none when the people
+  // could not be loaded.
+  QCoro::Task<std::optional<std::vector<Vault::PersonHit>>> searchPeople(std::string query);
 
   // --- routes ---------------------------------------------------------------
   lifecycle::RouteResolution resolveRoute(const lifecycle::RouteDestination& destination) override;

@@ -140,4 +140,15 @@ void AppModel::savePersonSummaries() const {
                encodeSummaryRecords(peopleStores_.stores.summaries), peopleStores_.stores.summariesUnreadable);
 }
 
+std::filesystem::path AppModel::personSummaryMetaURL() const {
+  return env_.supportDirectory / sidecar::kPersonSummaryMeta;
+}
+
+std::filesystem::path AppModel::personBioURL() const {
+  // A folder that cannot be made shows up as the write's own failure.
+  std::error_code ignored;
+  std::filesystem::create_directories(env_.supportDirectory, ignored);
+  return env_.supportDirectory / sidecar::kPersonBio;
+}
+
 }  // namespace tessary::app

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "App/AppModel/Model/RelativeDayLabel.h"
+#include "Core/Runtime/Clock.h"
 #include "LibraryFixture.h"
 
 namespace tessary::docops::testing {
@@ -70,6 +72,35 @@ TEST(PersonHelpers, NamesScreensAndFiles) {
   EXPECT_EQ(readTrimmedText(folder / "bad.md"), "");
   EXPECT_EQ(readTrimmedText(folder / "missing.md"), "");
   fs::remove_all(folder);
+}
+
+TEST(PersonHelpers, TimelineRowsBecomeTouches) {
+  const Date now = Clock::current()->wallNow();
+  const Date earlier = now.adding(-40 * 86400);
+  const std::vector<app::CitedRecording> rows{
+      {"doc-1", now, "meeting", "Standup", "Mentioned", "seg-1", 4},
+      {"doc-2", earlier, "dictation", "Memo", "Owes the deck", "seg-2", 0},
+      {"doc-3", earlier, "meeting", "Review", "Mentioned", "seg-3", 7},
+      {"doc-4", earlier, "import", "Call", "", "seg-4", 1}};
+
+  const auto meetings = meetingRowsOnly(rows);
+  ASSERT_EQ(meetings.size(), 2u);
+  EXPECT_EQ(meetings[0].key, "doc-1");
+  EXPECT_EQ(meetings[1].key, "doc-3");
+
+  const auto touches = personTimelineTouches(rows, 0, 2);
+  ASSERT_EQ(touches.size(), 2u);
+  EXPECT_EQ(touches[0], (Vault::Touch{"Today", "Standup", "Mentioned", now, "doc-1", "meeting", "seg-1"}));
+  EXPECT_EQ(touches[1], (Vault::Touch{app::relativeDayLabel(earlier), "Memo", "Owes the deck", earlier, "doc-2",
+                                      "dictation", "seg-2"}));
+  struct Range {
+    std::size_t first, last, count;
+  };
+  for (const auto& r : std::vector<Range>{{2, 4, 2}, {3, 99, 1}, {4, 8, 0}, {9, 2, 0}, {1, 1, 0}}) {
+    const auto some = personTimelineTouches(rows, r.first, r.last);
+    EXPECT_EQ(some.size(), r.count) << r.first << ".." << r.last;
+    if (!some.empty()) EXPECT_EQ(some[0].docID, rows[r.first].key);
+  }
 }
 
 }  // namespace

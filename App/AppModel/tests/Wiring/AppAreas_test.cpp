@@ -61,6 +61,37 @@ TEST_F(Wired, TheStartUpLoadPublishesPeopleAndLaterLoadsSeeNewOnes) {
   EXPECT_FALSE(model.problem(AppModel::Problem::people));
 }
 
+TEST_F(Wired, SearchingPeopleReloadsThemAndFindsNoneWhenTheyCannotBeRead) {
+  auto addPerson = [&](std::string id, std::string name) {
+    index_->createPerson(Node{NodeID(std::move(id)), std::move(name), NodePayload(Person{}), Confidence::certain,
+                              NodeStatus::confirmed, Date{}, Date{}});
+  };
+  addPerson("node_jo", "Joanne");
+  addPerson("node_ann", "Ann");
+  addPerson("node_bo", "Bo");
+  AppModel& model = make().model();
+  waitForStart();
+  addPerson("node_anna", "Anna");  // only a reload sees her
+
+  const auto found = QCoro::waitFor(model.searchPeople(" ann "));
+  ASSERT_TRUE(found);
+  std::vector<std::string> nodes;
+  for (const auto& hit : *found) nodes.push_back(hit.nodeID);
+  EXPECT_EQ(nodes, (std::vector<std::string>{"node_ann", "node_anna", "node_jo"}));
+  EXPECT_EQ(model.people().size(), 4u);
+
+  IndexDatabase::setFaultInjector([](std::string_view step, const std::filesystem::path&) {
+    if (step == "peopleRead") throw std::runtime_error("broken");
+  });
+  EXPECT_EQ(QCoro::waitFor(model.searchPeople("ann")), std::nullopt)
+      << "the people kept from the last load are not searched";
+  IndexDatabase::clearFaultInjector();
+  const auto again = QCoro::waitFor(model.searchPeople("bo"));
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->size(), 1u);
+  EXPECT_EQ((*again)[0].name, "Bo");
+}
+
 TEST_F(Wired, CommitmentsAreMergedOnLoadAndTheBoardWritesIntoTheModelsRows) {
   addCommitment("node_b", "Send the deck");
   addCommitment("node_a", "send the DECK");

@@ -75,7 +75,7 @@ TEST(PeopleSearchPosition, FindsWhereTheQueryOccursApartFromCaseAndAccents) {
 }
 
 TEST(PeopleSearchPosition, AnOccurrenceNeverCutsACharacterApart) {
-  // "e" against "e" + combining accent folds alike; a flag's half is not a match.
+  // Half of a flag (one regional indicator of two) is not an occurrence.
   EXPECT_EQ(position("\xF0\x9F\x87\xAB", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 Team"), std::nullopt);
   EXPECT_EQ(position("team", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 Team"), Position::wordPrefix);
 }

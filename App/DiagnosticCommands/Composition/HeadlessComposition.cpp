@@ -39,10 +39,10 @@
 #include "App/DiagnosticCommands/Verbs/RetranscribeVerb.h"
 #include "App/DiagnosticCommands/Verbs/SelfCheck.h"
 #include "App/DiagnosticCommands/Verbs/VerifyReplayVerb.h"
-#include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
 #include "App/DiagnosticCommands/Verbs/SoakVerb.h"
 #include "App/Chat/ChatEngine.h"
 #include "App/DiarizationComposition/SpeakerOperationWrapper.h"
+#include "App/DiarizationComposition/Wiring/LibrarySpeakerOperations.h"
 #include "Core/Domain/UUIDText.h"
 #include "App/DiagnosticCommands/Verbs/SpeakerVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
@@ -61,7 +61,6 @@
 #include "App/DocumentOperations/GeneratedOutputs.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
 #include "App/DocumentOperations/ManualTitles.h"
-#include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/DocumentOperations/TitleComposition.h"
 #include "App/DocumentOperations/VaultWriters.h"
 #include "App/DocumentOperations/Wiring.h"
@@ -128,16 +127,6 @@ ContentServiceBindings contentBindings(const MainThreadHost& host) {
   bindings.supportDirectoryOverride = [] { return shell::supportDirectoryOverride(); };
   bindings.now = now;
   return ContentServiceBindings::withLinuxSpeech(docops::withDocumentStore(std::move(bindings)));
-}
-
-std::shared_ptr<SpeakerOperations> makeSpeakerOperations() {
-  SpeakerServices services;
-  services.transcriber = std::make_shared<RoutedTranscriber>(560);
-  services.vocabulary = [] {
-    return std::shared_ptr<const speakers::VocabularyRules>(
-        std::make_shared<SnapshotRules>(vocabulary::currentVocabularySnapshot()));
-  };
-  return std::make_shared<SpeakerOperations>(docops::withDocumentOperations(std::move(services)));
 }
 
 std::int64_t erasureGeneration() { return docops::VaultWriters::shared().erasure(); }
@@ -224,19 +213,8 @@ live::MeetingRecovery::Services recoveryServices(const HeadlessServices& service
   r.vocabulary = services.vocabulary;
   r.dictationLanguage = retranscribe.dictationLanguage;
   r.recordingURL = [](const std::string& id) { return docops::LiveDocumentStore::savedRecording(DocumentID(id)); };
+  speakers::bindRecoverySpeakers(r, retranscribe.speakerOperations);
   r.pinnedSpeakerCount = retranscribe.pinnedSpeakers;
-  const auto operations = retranscribe.speakerOperations;
-  r.identifySpeakers = [operations](const std::string& id, std::optional<int> pinned) {
-    operations()->identifySpeakers(DocumentID(id), pinned);
-  };
-  r.splitMeetingSpeakers = [operations](const std::string& id, std::optional<int> pinned) {
-    const auto outcome = operations()->splitMeetingSpeakers(DocumentID(id), pinned);
-    using Split = live::MeetingRecovery::SpeakerSplit;
-    if (outcome.committedValue()) return Split{Split::Kind::committed, {}};
-    if (outcome.noChangeValue()) return Split{Split::Kind::noChange, outcome.description()};
-    return Split{Split::Kind::failed, outcome.description()};
-  };
-  r.matchKnownVoices = [operations](const std::string& id) { operations()->identifyKnownVoices(DocumentID(id)); };
   r.summarize = [&services](const std::string& id, const std::optional<std::string>& preparation) {
     services.content->makeContentActionPipeline().summarize(DocumentID(id), "meeting", preparation);
   };
@@ -465,7 +443,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
       return result;
     });
   };
-  const SpeakerOperationsFactory speakerOperations = makeSpeakerOperations;
+  const SpeakerOperationsFactory speakerOperations = [] { return speakers::makeLibrarySpeakerOperations(); };
   handlers.enroll = [speakerOperations](const Value& document, const Value& speakerTo, const Value& name) {
     runEnrollVerb(document, speakerTo, name, speakerOperations);
   };
@@ -499,11 +477,7 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host) {
     return RoutedTranscriber(2240).transcribeBatch(buffer, id, LanguageHint{Language(language)});
   };
   retranscribe.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
-  retranscribe.pinnedSpeakers = [](const std::string& id) -> std::optional<int> {
-    const auto counts = docops::loadSpeakerCounts();
-    const auto found = counts.find(id);
-    return found == counts.end() ? std::nullopt : std::optional<int>(found->second);
-  };
+  retranscribe.pinnedSpeakers = speakers::pinnedSpeakerCount;
   retranscribe.autoTitle = [](const std::string& id) { return docops::TitleComposition::autoTitle(id); };
   retranscribe.speakerOperations = speakerOperations;
   handlers.retranscribe = [services, retranscribe](const Value& document, const Count& count) {

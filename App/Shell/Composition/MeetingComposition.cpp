@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "App/DiarizationComposition/Wiring/LibrarySpeakerOperations.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/LiveDocumentStore.h"
@@ -49,14 +50,7 @@ live::MeetingRecovery::Services recoveryServices(std::shared_ptr<lifecycle::Meet
   r.vocabulary = [] { return vocabulary::currentVocabularySnapshot(); };
   r.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
   r.recordingURL = [](const std::string& id) { return docops::LiveDocumentStore::savedRecording(DocumentID(id)); };
-  r.pinnedSpeakerCount = [](const std::string&) { return std::optional<int>(); };
-  r.identifySpeakers = [](const std::string&, std::optional<int>) {};
-  r.splitMeetingSpeakers = [services](const std::string& id, std::optional<int>) {
-    using Split = live::MeetingRecovery::SpeakerSplit;
-    const auto failure = services->splitSpeakers(id, VocabularySnapshot::none());
-    return failure ? Split{Split::Kind::failed, *failure} : Split{Split::Kind::committed, {}};
-  };
-  r.matchKnownVoices = [](const std::string&) {};
+  speakers::bindRecoverySpeakers(r, [] { return speakers::makeLibrarySpeakerOperations(); });
   r.summarize = [services](const std::string& id, const std::optional<std::string>& preparation) {
     if (const auto failure = services->summarize(id, preparation)) throw std::runtime_error(*failure);
   };
@@ -72,7 +66,8 @@ live::MeetingRecovery::Services recoveryServices(std::shared_ptr<lifecycle::Meet
 
 AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std::shared_ptr<MemoryService> memory,
                              std::vector<std::string> arguments) {
-  auto services = std::make_shared<WindowMeetingServices>(std::move(content), std::move(memory));
+  auto services = std::make_shared<WindowMeetingServices>(std::move(content), std::move(memory),
+                                                          [] { return speakers::makeLibrarySpeakerOperations(); });
 
   AppDelegateEnvironment env;
   env.supportDirectory = shell::appSupportDirectory();

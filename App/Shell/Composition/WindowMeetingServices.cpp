@@ -1,10 +1,18 @@
 #include "App/Shell/Composition/WindowMeetingServices.h"
 
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 
 #include "App/ContentServices/ContentServices.h"
+#include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
+#include "App/DiarizationComposition/SpeakerOperationWrapper.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/DocumentOperations/SpeakerOperationsGuard.h"
 #include "App/DocumentOperations/TitleComposition.h"
+#include "App/DocumentOperations/VaultWriters.h"
+#include "App/LiveMeeting/Audio/MeetingAudioFiles.h"
+#include "App/Shell/Rules/ModePreferences.h"
 #include "App/Memory/Composition/MemoryComposition.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Pipelines/Ports/MemoryService.h"
@@ -14,7 +22,7 @@ namespace tessary::window {
 
 namespace {
 
-constexpr const char* kSpeakersUnavailable = "Speaker separation isn’t available in this window yet.";
+constexpr const char* kMatchingKnownVoices = "Matching known voices";
 
 std::string describe(std::exception_ptr error) {
   try {
@@ -37,7 +45,16 @@ std::optional<lifecycle::LoadedPreparation> WindowMeetingServices::loadPreparati
   return std::nullopt;
 }
 
+// Under a writer ticket, so deleting all data never races the write.
 void WindowMeetingServices::saveDuration(const std::string& documentID, double seconds) {
+  docops::WriterTicket ticket("saving the meeting’s duration");
+  if (!ticket) throw std::runtime_error(docops::libraryHolderLabel() + " holds the library");
+  const auto index = docops::AppStores::index();
+  auto stored = index->document(DocumentID(documentID));
+  if (!stored) return;  // the meeting's document is gone; nothing to store
+  stored->duration = seconds;
+  index->upsert(*stored);
+  // The vault file carries it too, so a rebuild of the index keeps it.
   const auto markdown = docops::AppStores::markdown();
   DocumentSource source = markdown->read(DocumentID(documentID));
   source.document.duration = seconds;
@@ -52,11 +69,37 @@ bool WindowMeetingServices::hasTranscriptLines(const std::string& documentID) {
   }
 }
 
-std::optional<std::string> WindowMeetingServices::splitSpeakers(const std::string&, const VocabularySnapshot&) {
-  return kSpeakersUnavailable;
+std::optional<std::string> WindowMeetingServices::splitSpeakers(const std::string& documentID,
+                                                                const VocabularySnapshot& vocabulary) {
+  const DocumentID id(documentID);
+  if (!std::filesystem::exists(live::audioFileURL(documentID, ChunkSource::others)))
+    throw lifecycle::RemoteAudioUndecodable("the meeting has no remote-audio file");
+  std::vector<float> samples;
+  try {
+    samples = live::decodeChannelAudio(documentID, ChunkSource::others);
+  } catch (const std::exception& error) {
+    throw lifecycle::RemoteAudioUndecodable(error.what());
+  }
+  const auto operations = speakerOperations_();
+  const headless::SnapshotRules rules(vocabulary);
+  const std::string language = shell::ModePreferences::shared().dictationLanguage();
+  const std::optional<int> pinned = speakers::pinnedSpeakerCount(documentID);
+  const DiarizationOutcome outcome = speakers::withSpeakersOperationForDiarization(
+      *operations->services().operations, id, SpeakerOperations::kSplittingMeeting,
+      [&] { return operations->splitOthersChannel(samples, id, language, rules, pinned); });
+  if (const auto* failure = outcome.failure()) return failure->message();
+  return std::nullopt;
 }
 
-std::optional<std::string> WindowMeetingServices::matchVoices(const std::string&) { return kSpeakersUnavailable; }
+std::optional<std::string> WindowMeetingServices::matchVoices(const std::string& documentID) {
+  const DocumentID id(documentID);
+  const auto operations = speakerOperations_();
+  const VoiceIdentification identified = speakers::withSpeakersOperation<VoiceIdentification>(
+      *operations->services().operations, id, kMatchingKnownVoices, &busy_outcome::identification,
+      [&] { return operations->identifyKnownVoices(id); }, speakers::kIdentifyingSpeakers);
+  if (const auto* failure = identified.transcript.failure()) return failure->message();
+  return std::nullopt;
+}
 
 std::optional<std::string> WindowMeetingServices::summarize(const std::string& documentID,
                                                             const std::optional<std::string>& preparationText) {

@@ -1,11 +1,11 @@
 // The delegate's meeting stages over the window's real services: the
 // library's stores, the content pipeline's summary, the memory service and
-// indexer, and the title composer. Speaker separation is not bound in the
-// window yet; those two stages report so instead of claiming success.
+// indexer, the library's speaker operations and the title composer.
 #pragma once
 
 #include <memory>
 
+#include "App/DiarizationComposition/Wiring/LibrarySpeakerOperations.h"
 #include "App/MeetingLifecycle/MeetingServices.h"
 
 namespace tessary {
@@ -17,8 +17,9 @@ namespace tessary::window {
 
 class WindowMeetingServices final : public lifecycle::MeetingServices {
  public:
-  WindowMeetingServices(std::shared_ptr<const ContentServices> content, std::shared_ptr<MemoryService> memory)
-      : content_(std::move(content)), memory_(std::move(memory)) {}
+  WindowMeetingServices(std::shared_ptr<const ContentServices> content, std::shared_ptr<MemoryService> memory,
+                        speakers::SpeakerOperationsMaker speakerOperations)
+      : content_(std::move(content)), memory_(std::move(memory)), speakerOperations_(std::move(speakerOperations)) {}
 
   VocabularySnapshot vocabulary() override;
   void writeTitleOverride(const std::string& documentID, const std::string& title) override;
@@ -39,6 +40,7 @@ class WindowMeetingServices final : public lifecycle::MeetingServices {
  private:
   std::shared_ptr<const ContentServices> content_;
   std::shared_ptr<MemoryService> memory_;
+  speakers::SpeakerOperationsMaker speakerOperations_;
 };
 
 }  // namespace tessary::window

@@ -21,6 +21,7 @@
 #include "Platform/Preferences/PreferencesFile.h"
 #include "Inference/GemmaEngine/GemmaEngineSettings.h"
 #include "Storage/MarkdownStore/MarkdownStore.h"
+#include "Transcription/Toolkit/PocketSphinxToolkit.h"
 
 namespace tessary::window {
 namespace {
@@ -55,10 +56,15 @@ class CaptureButtonMeeting : public ::testing::Test {
     auto gemma = inference::GemmaEngineSettings::forFolders(root_ / "hub", root_ / "data", root_ / "cache");
     gemma.downloader = nullptr;
     live::configureSharedGemmaEngine(std::move(gemma));
+    // The speaker split looks for its models below a throwaway folder too.
+    speechkit::PocketSphinxOptions speech;
+    speech.downloadRoot = root_ / "speech-models";
+    speechkit::SpeechToolkit::setShared(speechkit::makePocketSphinxToolkit(speech));
     composeWindow({"tessary"});
   }
   void TearDown() override {
     platform::PreferencesFile::installStandardForTesting(nullptr);
+    speechkit::SpeechToolkit::setShared(nullptr);
     if (!root_.empty()) fs::remove_all(root_);
   }
   fs::path root_;
@@ -118,6 +124,9 @@ TEST_F(CaptureButtonMeeting, StartThenStopLeavesTheSavedMeeting) {
   const auto reason = job.failureReason(capture::MeetingJob::FailedStage::summarizing);
   ASSERT_TRUE(reason) << job.statusLine();
   EXPECT_NE(reason->find("No on-device model"), std::string::npos) << *reason;
+  // The speakers went through the library's speaker operations.
+  const auto speakers = job.failureReason(capture::MeetingJob::FailedStage::diarizing);
+  EXPECT_TRUE(!speakers || speakers->find("isn’t available") == std::string::npos) << *speakers;
 
   // The window's meeting list follows without a reload by hand.
   const app::AppModel& model = shell::windowAppModel();

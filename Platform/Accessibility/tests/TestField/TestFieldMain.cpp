@@ -5,6 +5,7 @@
 //   set <text>  sets the field's text (percent-encoded)
 //   clipboard   prints the clipboard's text
 //   copy <text> puts the text on the clipboard (percent-encoded)
+//   keys        prints the key chords the program received ("Ctrl+V,Ctrl+Shift+V")
 // Options script the field's behaviour:
 //   --text=<t>          start text (percent-encoded)
 //   --multiline         a QPlainTextEdit instead of a QLineEdit
@@ -15,6 +16,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -38,12 +41,35 @@ void reply(const QString& line) {
   std::cout << line.toUtf8().toPercentEncoding(" ").toStdString() << std::endl;
 }
 
+// Every chord that reached the program, modifiers alone left out.
+class KeyLog : public QObject {
+ public:
+  QStringList chords;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int code = key->key();
+      const bool modifierOnly = code == Qt::Key_Control || code == Qt::Key_Shift || code == Qt::Key_Alt ||
+                                code == Qt::Key_Meta || code == Qt::Key_Super_L || code == Qt::Key_Super_R;
+      if (!modifierOnly && !key->isAutoRepeat()) {
+        const auto modifiers = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        chords << QKeySequence(QKeyCombination(modifiers, Qt::Key(code))).toString();
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_ACCESSIBILITY", "1");
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   QApplication app(argc, argv);
+  KeyLog keyLog;
+  app.installEventFilter(&keyLog);
   const auto args = app.arguments();
   const bool multiline = args.contains("--multiline");
   const bool refuse = args.contains("--refuse-writes");
@@ -123,6 +149,8 @@ int main(int argc, char** argv) {
     } else if (verb == "copy") {
       QApplication::clipboard()->setText(argument);
       reply("ok");
+    } else if (verb == "keys") {
+      reply(keyLog.chords.join(','));
     } else if (verb == "clipboard") {
       reply(QApplication::clipboard()->text());
     } else {

@@ -22,6 +22,8 @@ class TestFieldProcess {
   std::string text();
   void setText(const std::string& text);
   std::string clipboard();
+  // The key chords the field's program received, in order ("Ctrl+V,Ctrl+Shift+V").
+  std::string keys();
   // The field's process takes the clipboard with this text.
   void copy(const std::string& text);
 

@@ -1,0 +1,118 @@
+// The finish's paste into a real text field of another process on the test
+// display: the keys land in the field the dictation began in, a terminal gets
+// Ctrl+Shift+V, no copy chord is ever sent, and once the focus has moved to
+// another window the keys are withheld while the text stays on the clipboard.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <functional>
+#include <future>
+#include <memory>
+
+#include "App/Shell/Composition/WindowDictationServices.h"
+#include "TestFieldProcess.h"
+
+namespace tessary::window {
+namespace {
+
+using platform::testing::TestFieldProcess;
+
+void pump(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while (timer.elapsed() < milliseconds);
+}
+
+bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    pump(20);
+  }
+  return true;
+}
+
+// A question to the field's program while this process keeps serving the
+// clipboard it may be reading from.
+std::string ask(TestFieldProcess& field, std::string (TestFieldProcess::*question)()) {
+  auto answer = std::async(std::launch::async, [&] { return (field.*question)(); });
+  while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) pump(5);
+  return answer.get();
+}
+std::string text(TestFieldProcess& field) { return ask(field, &TestFieldProcess::text); }
+std::string keys(TestFieldProcess& field) { return ask(field, &TestFieldProcess::keys); }
+std::string clipboard(TestFieldProcess& field) { return ask(field, &TestFieldProcess::clipboard); }
+
+class WindowDictationPaste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run under scripts/test-services.sh (no X display)";
+    static int argc = 1;
+    static char name[] = "tessary_window_dictation_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  }
+
+  // The field's program as the dictation's target, once it is in front.
+  std::string targetOf(TestFieldProcess& field) {
+    std::string target;
+    eventually([&] {
+      target = services_.frontApplication();
+      return !target.empty();
+    });
+    (void)field;
+    return target;
+  }
+
+  WindowDictationServices services_;
+};
+
+TEST_F(WindowDictationPaste, ThePasteLandsInTheTargetWithCtrlV) {
+  TestFieldProcess field;
+  ASSERT_TRUE(field.ready());
+  const std::string target = targetOf(field);
+  ASSERT_FALSE(target.empty());
+
+  ASSERT_TRUE(services_.paste("Dinner at eight.", target));
+  EXPECT_TRUE(eventually([&] { return text(field) == "Dinner at eight."; })) << text(field);
+  EXPECT_EQ(keys(field), "Ctrl+V");
+  EXPECT_EQ(clipboard(field), "Dinner at eight.") << "the text stays on the clipboard";
+}
+
+TEST_F(WindowDictationPaste, ATerminalGetsCtrlShiftVAndNeverACopyChord) {
+  TestFieldProcess field({"--description=Terminal"});
+  ASSERT_TRUE(field.ready());
+  const std::string target = targetOf(field);
+  ASSERT_FALSE(target.empty());
+
+  ASSERT_TRUE(services_.paste("ls -la", target));
+  EXPECT_TRUE(eventually([&] { return keys(field) == "Ctrl+Shift+V"; })) << keys(field);
+  EXPECT_EQ(clipboard(field), "ls -la");
+  pump(200);
+  EXPECT_EQ(keys(field).find("Ctrl+C"), std::string::npos) << "a copy chord interrupts a terminal";
+}
+
+TEST_F(WindowDictationPaste, TheKeysAreWithheldOnceTheFocusMovedToAnotherWindow) {
+  TestFieldProcess dictatedInto;
+  ASSERT_TRUE(dictatedInto.ready());
+  const std::string target = targetOf(dictatedInto);
+  ASSERT_FALSE(target.empty());
+
+  // Another window of the same program takes the focus while the cleanup runs.
+  TestFieldProcess elsewhere;
+  ASSERT_TRUE(elsewhere.ready());
+  EXPECT_FALSE(services_.paste("Private note.", target));
+  pump(500);
+  EXPECT_EQ(text(elsewhere), "");
+  EXPECT_EQ(keys(elsewhere), "");
+  EXPECT_EQ(text(dictatedInto), "");
+  EXPECT_EQ(clipboard(elsewhere), "Private note.") << "the text waits on the clipboard";
+}
+
+}  // namespace
+}  // namespace tessary::window

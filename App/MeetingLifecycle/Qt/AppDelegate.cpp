@@ -3,6 +3,8 @@
 #include <QUuid>
 
 #include "App/MeetingLifecycle/MeetingStartRules.h"
+#include "App/MeetingLifecycle/Qt/EscapeMonitors.h"
+#include "App/MeetingLifecycle/Qt/RewriteTransition.h"
 #include "App/MeetingLifecycle/RequiredModelsGate.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "Core/Log/Log.h"
@@ -31,7 +33,9 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment, QObject* parent)
         if (phase == MeetingPhase::idle) activeMeetingEventKey_.reset();
         Q_EMIT meetingStateChanged();
       }),
-      jobs_(env_.supportDirectory) {
+      jobs_(env_.supportDirectory),
+      sessionMirror_(std::make_shared<SessionMirror>()),
+      rewrite_(std::make_shared<dictation::RewriteOwnership>()) {
   if (!env_.clock) env_.clock = Clock::current();
   launchedAt_ = env_.clock->wallNow();
   jobs_.setOnChange([this] { Q_EMIT meetingJobChanged(); });
@@ -40,7 +44,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment, QObject* parent)
 AppDelegate::~AppDelegate() {
   // Wake every sleep so no pool thread waits on a clock for a delegate that is gone.
   for (auto* run : {&meetingProcessingTask_, &cancelFollowUp_, &meetingTimer_, &audioSessionLinkTask_,
-                    &ambientActionTask_, &launchRecoveryTask_, &dictateTicker_, &captureWatch_, &silenceWatch_, &dictationTask_, &recallTask_, &commandTask_, &offerDismiss_}) {
+                    &ambientActionTask_, &launchRecoveryTask_, &dictateTicker_, &captureWatch_, &silenceWatch_, &dictationTask_, &recallTask_, &commandTask_, &offerDismiss_, &rewriteTask_}) {
     if (*run) (*run)->cancel();
   }
 }
@@ -115,17 +119,15 @@ std::function<bool()> AppDelegate::externalCaptureProbe() {
 }
 
 void AppDelegate::renewNotchSession() {
-  QPointer<AppDelegate> self(this);
-  auto renew = [self] {
-    if (!self) return;
-    self->notchSession_ = freshUUID();
-    if (self->env_.panel) self->env_.panel->setIsTransforming(false);
-  };
-  if (env_.rewriteTransition) {
-    env_.rewriteTransition(renew);
-  } else {
-    renew();
-  }
+  // Every rewrite of the previous session stops being current before the new one starts.
+  transitionRewrite(rewrite_);
+  setNotchSession(freshUUID());
+  if (env_.panel) env_.panel->setIsTransforming(false);
+}
+
+void AppDelegate::setNotchSession(std::optional<std::string> session) {
+  notchSession_ = session;
+  sessionMirror_->set(std::move(session));
 }
 
 // ---- Erase handlers

@@ -24,6 +24,7 @@
 #include "App/MeetingLifecycle/AudioOwner.h"
 #include "App/MeetingLifecycle/CallHandling.h"
 #include "App/MeetingLifecycle/DictationServices.h"
+#include "App/MeetingLifecycle/RewriteServices.h"
 #include "App/MeetingLifecycle/RollingDictationServices.h"
 #include "App/MeetingLifecycle/CaptureOwnership.h"
 #include "App/MeetingLifecycle/MeetingJobBook.h"
@@ -41,11 +42,15 @@ namespace tessary {
 class RedesignPanelController;
 class ResourceScheduler;
 namespace dictation {
+class RewriteOwnership;
 class DictationController;
 class HotkeyManager;
 }
 namespace docops {
 class VaultWriters;
+}
+namespace lifecycle {
+class EscapeMonitors;
 }
 namespace shell {
 class LaunchCoordinator;
@@ -130,6 +135,8 @@ struct RecallServices {
       ask;
   // The cited entries of `answer`, each once, in order of first mention.
   std::function<std::vector<AskCitation>(const std::string& answer, const std::vector<AskCitation>& entries)> citations;
+  // The kind of a document in the index ("meeting", "dictation", …); none when unknown.
+  std::function<std::optional<std::string>(const std::string& documentID)> documentKind;
 };
 
 // What the spoken command asks of the desktop and the language engine.
@@ -164,7 +171,8 @@ struct AppDelegateEnvironment {
   bool demoMeeting = false;
   // Brings the application in front of the others.
   std::function<void()> activateApplication;
-  // Runs a change of the panel's session after any earlier one; at once when absent.
+  // Unused: the delegate keeps its own rewrite ownership and renews the
+  // panel's session itself. Kept so that callers that still set it compile.
   std::function<void(std::function<void()>)> rewriteTransition;
   // The in-meeting quick actions and questions for the running meeting's document.
   std::function<std::string(const std::string& action, const std::string& documentID)> ambientAction;
@@ -187,6 +195,9 @@ struct AppDelegateEnvironment {
   // The four global hotkeys; bound at start-up, grabbed by the deferred work.
   dictation::HotkeyManager* hotkeys = nullptr;
   CommandServices command;
+  // Rewrites of text in another application; without them the command's
+  // own replacement is used and the result card's actions copy only.
+  std::shared_ptr<lifecycle::RewriteServices> rewriteServices;
   lifecycle::AudioOwner* audioOwner = nullptr;  // the shared owner when absent
   lifecycle::AppRoutes* routes = nullptr;       // the shared routes when absent
 };
@@ -322,13 +333,39 @@ class AppDelegate : public QObject {
     std::string exact;     // as read
     std::string forModel;  // trimmed, for the language engine
   };
-  void startCommand();
+  // The command hotkey, or Rewrite on the result card (`fromResult`).
+  void startCommand(bool fromResult = false);
   void rewriteAction(const std::string& action);
-  QCoro::Task<> runCommand(CapturedSelection selection, std::string instruction, bool apply);
+  QCoro::Task<> runCommand(CapturedSelection selection, std::string instruction, bool apply,
+                           std::optional<std::string> token = std::nullopt);
   QCoro::Task<> commandFinished();
   const CapturedSelection& pendingSelection() const { return pendingSelection_; }
   QCoro::Task<> recallFinished();
   const std::vector<std::pair<std::string, std::string>>& recallHistory() const { return recallHistory_; }
+
+  // Rewriting text in another application, one operation at a time, bound to
+  // the panel's session.
+  struct RewriteOperation {
+    enum class Kind { polish, undo, action, command };
+    Kind kind = Kind::polish;
+    std::string text;  // the action string, or the command's action
+  };
+  void runRewrite(RewriteOperation operation, std::function<void()> notRun = {});
+  QCoro::Task<> applyReplacement(std::string original, std::string replacement, std::string appName, std::string token);
+  void polishResult();
+  void undoReplacement();
+  void copyTransformed();
+  void handleMoreAction(const std::string& action);
+  void openRecallSource();
+  QCoro::Task<> rewriteFinished();
+  using Anchor = dictation::SafeTextReplacer::Anchor;
+  const std::optional<Anchor>& resultAnchor() const { return resultAnchor_; }
+  void setResultAnchor(std::optional<Anchor> anchor) { resultAnchor_ = std::move(anchor); }
+  // Esc: collapses a panel at work, hides an idle one and ends the recall conversation.
+  void handleEscape();
+  // Esc in this application's windows, and (outside a test process) anywhere
+  // on the X display, observed without a grab.
+  void installEscMonitors();
 
   // Stage retry, rebuild from the recording, and dismissing an ended job.
   void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
@@ -415,8 +452,17 @@ class AppDelegate : public QObject {
   QCoro::Task<> finishDictation(lifecycle::DictationHandOff handOff);
   QCoro::Task<> runRecall(std::string session);
   void finishRecall();
-  QCoro::Task<> runCommandStart(std::string session);
-  QCoro::Task<> runCommandAction(std::string action);
+  QCoro::Task<> runCommandStart(std::string session, bool fromResult);
+  QCoro::Task<> runRewriteTask(RewriteOperation operation, std::optional<std::string> session,
+                               std::function<void()> notRun);
+  QCoro::Task<> runOwnedOperation(RewriteOperation operation, std::string token);
+  QCoro::Task<> polishOperation(std::string token);
+  QCoro::Task<> undoOperation(std::string token);
+  QCoro::Task<> actionOperation(std::string action, std::string token);
+  QCoro::Task<> commandOperation(std::string action, std::string token);
+  bool isCurrentRewrite(const std::string& token) const;
+  void setNotchSession(std::optional<std::string> session);
+  std::function<bool()> rewriteCurrency(const std::string& token) const;
   void finishCommand();
   QCoro::Task<> runRetry(lifecycle::StageRetry retry, std::string documentID);
   QCoro::Task<> runRebuild(std::string documentID, bool replacing);
@@ -472,6 +518,13 @@ class AppDelegate : public QObject {
   bool isRunningCommand_ = false;
   std::function<bool()> screenCaptureBusy_;
   std::optional<std::string> notchSession_;
+  // The panel's session as other threads may read it.
+  struct SessionMirror;
+  std::shared_ptr<SessionMirror> sessionMirror_;
+  std::shared_ptr<dictation::RewriteOwnership> rewrite_;
+  std::optional<Run> rewriteTask_;
+  std::optional<Anchor> resultAnchor_;
+  std::unique_ptr<lifecycle::EscapeMonitors> escMonitors_;
 };
 
 }  // namespace tessary

@@ -9,6 +9,7 @@
 #include "App/MeetingLifecycle/DictationWatchdogs.h"
 #include "App/MeetingLifecycle/MeetingStartRules.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/MeetingLifecycle/Qt/RewriteTransition.h"
 #include "App/MeetingLifecycle/Qt/ClockSleep.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "Core/Log/Log.h"
@@ -30,7 +31,7 @@ void AppDelegate::setOwnership(CaptureOwnership ownership) {
 std::string AppDelegate::claimCapture() {
   const std::string session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   setOwnership(CaptureOwnership::capturing(session));
-  notchSession_ = session;
+  setNotchSession(session);
   pendingStart_ = false;
   captureStarted_ = false;
   micStreamEnded_ = false;
@@ -94,17 +95,10 @@ void AppDelegate::forceReleaseCapture() {
 void AppDelegate::toggleDictation() {
   if (!ownership_.isFree()) return stopDictation();
   if (isCaptureBusy()) return showCaptureBusy();
-  QPointer<AppDelegate> self(this);
-  auto start = [self] {
-    if (!self) return;
-    if (self->env_.panel) self->env_.panel->setIsTransforming(false);
-    self->startDictation();
-  };
-  if (env_.rewriteTransition) {
-    env_.rewriteTransition(start);
-  } else {
-    start();
-  }
+  // A rewrite in flight is no longer current and is cancelled before the dictation writes.
+  transitionRewrite(rewrite_);
+  if (env_.panel) env_.panel->setIsTransforming(false);
+  startDictation();
 }
 
 void AppDelegate::dictationKeyPressed() {

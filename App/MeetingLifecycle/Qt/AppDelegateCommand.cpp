@@ -19,6 +19,7 @@ constexpr const char* kListening = "Listening for an instruction…";
 constexpr const char* kNoInstruction = "Didn't catch an instruction — try again.";
 constexpr const char* kRewriting = "Rewriting on-device…";
 constexpr const char* kNoRewrite = "Couldn't rewrite that — try again.";
+constexpr const char* kCannotApply = "Couldn’t apply that — try again.";
 
 // Clears the command's hold when the coroutine ends, however it ends.
 struct CommandHold {
@@ -30,7 +31,7 @@ struct CommandHold {
 };
 }  // namespace
 
-void AppDelegate::startCommand() {
+void AppDelegate::startCommand(bool fromResult) {
   if (refuseIfCaptureBusy(RedesignPanel::Mode::command)) return;
   if (!lifecycle::passRequiredModelsGate(env_.requiredModelsReady)) {
     if (env_.activateApplication) env_.activateApplication();
@@ -42,23 +43,34 @@ void AppDelegate::startCommand() {
   Q_EMIT captureStateChanged();
   if (env_.panel) env_.panel->setRewriteBusy(true);
   Run run;
-  run.task = std::make_shared<QCoro::Task<>>(runCommandStart(notchSession_.value_or("")));
+  run.task = std::make_shared<QCoro::Task<>>(runCommandStart(notchSession_.value_or(""), fromResult));
   commandTask_ = std::move(run);
 }
 
-QCoro::Task<> AppDelegate::runCommandStart(std::string session) {
+QCoro::Task<> AppDelegate::runCommandStart(std::string session, bool fromResult) {
   QPointer<AppDelegate> self(this);
   CommandHold hold{self, [](AppDelegate& d) { d.finishCommand(); }};
-  const CommandServices services = env_.command;
-  auto read = app::onPool([services] {
-    std::optional<std::string> text;
-    if (services.selectionByAccessibility) text = services.selectionByAccessibility();
-    if (!text || text::trimmingWhitespaceAndNewlines(*text).empty()) {
-      text = services.primarySelection ? services.primarySelection() : std::nullopt;
-    }
-    return text.value_or("");
-  });
-  const std::string exact = co_await std::move(read);
+  std::string exact;
+  if (fromResult && env_.panel && env_.panel->result()) {
+    // The dictation's own text, where the dictation left its anchor.
+    exact = env_.panel->result()->insertedText;
+  } else {
+    const CommandServices services = env_.command;
+    auto rewrite = env_.rewriteServices;
+    auto read = app::onPool([services, rewrite] {
+      std::optional<Anchor> anchor = rewrite ? rewrite->captureAnchor() : std::nullopt;
+      std::optional<std::string> text;
+      if (services.selectionByAccessibility) text = services.selectionByAccessibility();
+      if (!text || text::trimmingWhitespaceAndNewlines(*text).empty()) {
+        text = services.primarySelection ? services.primarySelection() : std::nullopt;
+      }
+      return std::make_pair(anchor, text.value_or(""));
+    });
+    auto [anchor, selected] = co_await std::move(read);
+    if (!self || !isCurrentNotchSession(session)) co_return;
+    if (rewrite) resultAnchor_ = anchor;
+    exact = std::move(selected);
+  }
   if (!self || !isCurrentNotchSession(session)) co_return;
   pendingSelection_ = {exact, text::trimmingWhitespaceAndNewlines(exact)};
   if (auto* panel = env_.panel) {
@@ -93,12 +105,14 @@ void AppDelegate::rewriteAction(const std::string& action) {
   isRunningCommand_ = true;
   Q_EMIT captureStateChanged();
   if (env_.panel) env_.panel->setRewriteBusy(true);
-  Run run;
-  run.task = std::make_shared<QCoro::Task<>>(runCommandAction(action));
-  commandTask_ = std::move(run);
+  // A claim refused because a new session began runs nothing: the hold is let go here then.
+  QPointer<AppDelegate> self(this);
+  runRewrite({RewriteOperation::Kind::command, action}, [self] {
+    if (self) self->finishCommand();
+  });
 }
 
-QCoro::Task<> AppDelegate::runCommandAction(std::string action) {
+QCoro::Task<> AppDelegate::commandOperation(std::string action, std::string token) {
   QPointer<AppDelegate> self(this);
   CommandHold hold{self, [](AppDelegate& d) { d.finishCommand(); }};
   std::string instruction = action;
@@ -121,10 +135,11 @@ QCoro::Task<> AppDelegate::runCommandAction(std::string action) {
     if (env_.panel) env_.panel->setCommandStatus(QString::fromUtf8(kNoInstruction));
     co_return;
   }
-  co_await runCommand(pendingSelection_, instruction, true);
+  co_await runCommand(pendingSelection_, instruction, true, token);
 }
 
-QCoro::Task<> AppDelegate::runCommand(CapturedSelection selection, std::string instruction, bool apply) {
+QCoro::Task<> AppDelegate::runCommand(CapturedSelection selection, std::string instruction, bool apply,
+                                      std::optional<std::string> token) {
   QPointer<AppDelegate> self(this);
   const std::optional<std::string> session = notchSession_;
   if (auto* panel = env_.panel) {
@@ -156,15 +171,20 @@ QCoro::Task<> AppDelegate::runCommand(CapturedSelection selection, std::string i
     env_.panel->setCommandStatus(QString::fromStdString("→ " + result));
     co_return;
   }
-  if (services.applyReplacement) {
-    const std::string exact = selection.exact;
-    auto replace = app::onPool([services, exact, result] { services.applyReplacement(exact, result); });
-    co_await std::move(replace);
-    if (!self || !isCurrentNotchSession(session) || !env_.panel) co_return;
+  if (!token) {
+    env_.panel->setCommandStatus(QString::fromUtf8(kCannotApply));
+    co_return;
   }
+  const std::string appName = resultAnchor_ ? resultAnchor_->appName : std::string("that app");
+  co_await applyReplacement(selection.exact, result, appName, *token);
+  if (!self || !isCurrentNotchSession(session) || !env_.panel) co_return;
   env_.panel->setCommandStatus({});
 }
 
-QCoro::Task<> AppDelegate::commandFinished() { return awaitRun(commandTask_); }
+QCoro::Task<> AppDelegate::commandFinished() {
+  QPointer<AppDelegate> self(this);
+  co_await awaitRun(commandTask_);
+  if (self) co_await awaitRun(rewriteTask_);
+}
 
 }  // namespace tessary

@@ -301,9 +301,17 @@ QCoro::Task<> AppDelegate::finishDictation(lifecycle::DictationHandOff handOff) 
     }
     co_return;
   }
-  if (handOff.alreadyInField) {
-    const std::string& inField = handOff.fieldText ? *handOff.fieldText : handOff.rawText;
-    if (current()) services->anchorTypedText(platform::ax::utf16Length(inField));
+  if (handOff.alreadyInField && current()) {
+    // Where the typed text sits, for a polish or rewrite in place later.
+    const std::size_t length = platform::ax::utf16Length(handOff.fieldText ? *handOff.fieldText : handOff.rawText);
+    if (auto rewrite = env_.rewriteServices) {
+      auto reading = app::onPool([rewrite, length] { return rewrite->anchorForTypedText(length); });
+      std::optional<Anchor> anchor = co_await std::move(reading);
+      if (!self) co_return;
+      if (current()) resultAnchor_ = std::move(anchor);
+    } else {
+      services->anchorTypedText(length);
+    }
   }
   const std::string target = handOff.target;
   dictation::DictationResult cleanup;
@@ -325,7 +333,10 @@ QCoro::Task<> AppDelegate::finishDictation(lifecycle::DictationHandOff handOff) 
   } else {
     if (handOff.pasteboardOnly) {
       services->placeOnClipboard(toInsert);
-      if (current()) services->anchorTypedText(0);
+      if (current()) {
+        services->anchorTypedText(0);
+        resultAnchor_.reset();
+      }
     } else {
       auto pasting = app::onPool([services, toInsert, target] { return services->paste(toInsert, target); });
       const bool posted = co_await std::move(pasting);

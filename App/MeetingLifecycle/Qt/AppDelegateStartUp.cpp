@@ -51,7 +51,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (env_.hotkeys) bindHotkeys(*env_.hotkeys);
   run(s.bindHotkeys);
   bindPanelCallbacks();
-  run(s.installEscMonitors);
+  if (s.installEscMonitors) {
+    s.installEscMonitors();
+  } else {
+    installEscMonitors();
+  }
   queue([](AppDelegate& d) { d.recoverInterruptedMeetings(); });
   run(s.observeApplicationActivation);
   queue([](AppDelegate& d) {
@@ -339,6 +343,25 @@ void AppDelegate::bindPanelCallbacks() {
   env_.panel->onCollapse = [self] {
     if (self && self->env_.panel) self->env_.panel->setCollapsed(true);
   };
+  env_.panel->onPolish = [self] {
+    if (self) self->polishResult();
+  };
+  env_.panel->onUndoReplacement = [self] {
+    if (self) self->undoReplacement();
+  };
+  env_.panel->onCopyTransformed = [self] {
+    if (self) self->copyTransformed();
+  };
+  env_.panel->onMoreActions = [self](const QString& action) {
+    if (self) self->handleMoreAction(action.toStdString());
+  };
+  env_.panel->onRewriteResult = [self] {
+    if (self) self->startCommand(true);
+  };
+  env_.panel->onRewriteAction = [self](const QString& action) {
+    if (self) self->rewriteAction(action.toStdString());
+  };
+  env_.panel->callbacksInstalled();
   env_.panel->onRequestMode = [self](RedesignPanel::Mode mode) {
     if (!self || !self->env_.panel) return;
     self->env_.panel->setCollapsed(false);

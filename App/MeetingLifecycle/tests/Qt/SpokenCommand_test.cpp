@@ -118,8 +118,8 @@ TEST_F(SpokenCommand, ASpokenInstructionIsHeardAndApplied) {
   auto& d = make();
   d.startCommand();
   ASSERT_TRUE(commandEnded(d));
-  d.rewriteAction("__speak__");
-  EXPECT_EQ(panel.commandStatus(), "Listening for an instruction…");
+  d.rewriteAction("__speak__");  // runs once the rewrite ownership is claimed
+  ASSERT_TRUE(spinUntil([&] { return panel.commandStatus() == "Listening for an instruction…"; }));
   ASSERT_TRUE(spinUntil([&] { return services->opened(); }));
   services->speak(1);
   ASSERT_TRUE(spinUntil([&] { return panel.commandInstruction() == "word"; }));

@@ -13,6 +13,7 @@
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/Text/WeightReader.h"
 #include "Gemma4/Training/Gemma4DrafterTraining.h"
+#include "Gemma4/tests/MTP/TinyDrafter.h"
 #include "TinyModel.h"
 
 namespace tessary::gemma4 {
@@ -22,30 +23,8 @@ namespace fs = std::filesystem;
 using Training = Gemma4DrafterTraining;
 using Chunks = std::vector<std::vector<std::int32_t>>;
 
-// Two layers (sliding, full) whose head widths match the tiny target's keys.
-Gemma4AssistantConfig drafterConfig(bool ordered, bool tied) {
-  Gemma4AssistantConfig c;
-  c.modelType = "gemma4_assistant";
-  auto& t = c.textConfig;
-  t.modelType = "gemma4_text";
-  t.hiddenSize = 24;
-  t.numHiddenLayers = 2;
-  t.intermediateSize = 48;
-  t.numAttentionHeads = 2;
-  t.headDim = 16;
-  t.globalHeadDim = 32;
-  t.numKeyValueHeads = 1;
-  t.vocabSize = 64;
-  t.hiddenSizePerLayerInput = 0;
-  t.slidingWindow = 8;
-  t.slidingWindowPattern = 2;
-  c.backboneHiddenSize = 32;
-  c.numCentroids = ordered ? 8 : 0;
-  c.centroidIntermediateTopK = ordered ? 2 : 0;
-  c.useOrderedEmbeddings = ordered;
-  c.tieWordEmbeddings = tied;
-  return c;
-}
+// The full layer's heads as wide as the tiny target's full-attention keys.
+Gemma4AssistantConfig drafterConfig(bool ordered, bool tied) { return testing::tinyDrafterConfig(ordered, tied, 32); }
 
 TensorMap drafterWeights(const Gemma4AssistantConfig& config, std::uint64_t seed = 3) {
   return Gemma4DrafterSanitizer::sanitize(randomDrafterWeights(config, seed), config.tieWordEmbeddings);
@@ -233,7 +212,8 @@ TEST_F(DrafterTraining, TrainingLowersTheDistillationLoss) {
   };
   const float before = lossNow();
   AdamOptimizer optimizer = AdamOptimizer::adam(1e-2f);
-  train(*model, samples, {}, optimizer, {.iterations = 20, .seqLen = 16, .stepsPerReport = 20});
+  // One chunk and batches of two: chunks are drawn with replacement.
+  train(*model, samples, {}, optimizer, {.iterations = 20, .batchSize = 2, .seqLen = 16, .stepsPerReport = 20});
   EXPECT_LT(lossNow(), before * 0.5f);
   EXPECT_TRUE(model->isTraining());
 }

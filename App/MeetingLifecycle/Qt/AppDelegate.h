@@ -26,6 +26,7 @@
 #include "App/MeetingLifecycle/DictationServices.h"
 #include "App/MeetingLifecycle/RewriteServices.h"
 #include "App/MeetingLifecycle/RollingDictationServices.h"
+#include "App/MeetingLifecycle/SpeechModelTexts.h"
 #include "App/MeetingLifecycle/CaptureOwnership.h"
 #include "App/MeetingLifecycle/MeetingJobBook.h"
 #include "App/MeetingLifecycle/MeetingPhase.h"
@@ -86,6 +87,13 @@ struct StartUpServices {
   std::function<void()> startRequiredModelsDownload;
   std::function<bool(const std::string& language)> speechModelReady;
   std::function<bool(const std::string& language)> warmSpeechModel;
+  // The current progress (0 to 1) of the model update and of the
+  // required-models download; none when not downloading.
+  std::function<std::optional<double>()> modelUpdateProgress;
+  std::function<std::optional<double>()> requiredModelsProgress;
+  // Downloads (or resumes) the language's speech model, reporting progress
+  // from 0 to 1 from any thread; throws a describable error when it fails.
+  std::function<void(const std::string& language, const std::function<void(double)>& progress)> downloadSpeechModel;
   // The start-up index task; each answers its counts.
   std::function<void()> reconcileInterruptedRenames;
   std::function<std::pair<int, int>()> retryPendingIndex;  // retried, still failing
@@ -367,6 +375,18 @@ class AppDelegate : public QObject {
   // on the X display, observed without a grab.
   void installEscMonitors();
 
+  // The speech model's warm-ups and the downloads the panel starts.
+  // An update's completion: warms the language's model again.
+  void prewarmSpeechModel(const std::string& language);
+  // The required-models download reported every asset ready.
+  void requiredModelsDownloaded();
+  void modelUpdateStateChanged(lifecycle::ModelDownloadState state);
+  void requiredModelsStateChanged(lifecycle::ModelDownloadState state);
+  // The panel's download button.
+  void downloadSpeechModelFromPanel();
+  void downloadRequiredModels();
+  QCoro::Task<> speechModelWorkFinished();
+
   // Stage retry, rebuild from the recording, and dismissing an ended job.
   void retryStage(lifecycle::StageRetry retry, const std::string& documentID, const std::string& title);
   void rebuildMeeting(const std::string& documentID, const std::string& title, bool replacing);
@@ -456,6 +476,15 @@ class AppDelegate : public QObject {
   QCoro::Task<> runRewriteTask(RewriteOperation operation, std::optional<std::string> session,
                                std::function<void()> notRun);
   QCoro::Task<> runOwnedOperation(RewriteOperation operation, std::string token);
+  QCoro::Task<> runPrewarm(std::string language);
+  QCoro::Task<> warmDictationLanguage();
+  QCoro::Task<> confirmRequiredModels();
+  QCoro::Task<> showRequiredModelsFailure();
+  QCoro::Task<> runDownloadFromPanel();
+  QCoro::Task<> downloadSpeechModel(std::string language);
+  QCoro::Task<bool> warmSpeechModel(std::string language);
+  std::string dictationLanguageNow() const;
+  std::string dictationKeyName() const;
   QCoro::Task<> polishOperation(std::string token);
   QCoro::Task<> undoOperation(std::string token);
   QCoro::Task<> actionOperation(std::string action, std::string token);
@@ -523,6 +552,7 @@ class AppDelegate : public QObject {
   std::shared_ptr<SessionMirror> sessionMirror_;
   std::shared_ptr<dictation::RewriteOwnership> rewrite_;
   std::optional<Run> rewriteTask_;
+  std::optional<Run> speechModelTask_;
   std::optional<Anchor> resultAnchor_;
   std::unique_ptr<lifecycle::EscapeMonitors> escMonitors_;
 };

@@ -361,6 +361,9 @@ void AppDelegate::bindPanelCallbacks() {
   env_.panel->onRewriteAction = [self](const QString& action) {
     if (self) self->rewriteAction(action.toStdString());
   };
+  env_.panel->onDownloadSpeechModel = [self] {
+    if (self) self->downloadSpeechModelFromPanel();
+  };
   env_.panel->callbacksInstalled();
   env_.panel->onRequestMode = [self](RedesignPanel::Mode mode) {
     if (!self || !self->env_.panel) return;

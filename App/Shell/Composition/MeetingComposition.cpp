@@ -16,6 +16,7 @@
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/MeetingLifecycle/Wiring/LiveMeetingAdapters.h"
 #include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Shell/Composition/DesktopComposition.h"
 #include "App/Shell/Composition/WindowMeetingServices.h"
 #include "App/Shell/Qt/CaptureButtonModel.h"
 #include "App/Shell/Qt/QuitController.h"
@@ -66,7 +67,7 @@ live::MeetingRecovery::Services recoveryServices(std::shared_ptr<lifecycle::Meet
 
 AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std::shared_ptr<MemoryService> memory,
                              std::vector<std::string> arguments) {
-  auto services = std::make_shared<WindowMeetingServices>(std::move(content), std::move(memory),
+  auto services = std::make_shared<WindowMeetingServices>(content, std::move(memory),
                                                           [] { return speakers::makeLibrarySpeakerOperations(); });
 
   AppDelegateEnvironment env;
@@ -84,8 +85,10 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
   env.startUp.isTestProcess = std::getenv("TESSARY_TEST_PROCESS") != nullptr;
   env.startUp.arguments = std::move(arguments);
   env.startUp.quit = [] { QCoreApplication::quit(); };
+  const auto attach = composeDesktop(env, content);
 
   auto* delegate = new AppDelegate(std::move(env), QCoreApplication::instance());
+  attach(*delegate);
   delegate->applicationDidFinishLaunching();
 
   // The shell starts the coordinator; the delegate's deferred work joins

@@ -50,8 +50,9 @@ std::optional<FrontWindow> frontWindow() {
   return FrontWindow{replacer::bundleIDOfProcess(front->pid).value_or(""), front->pid, front->name};
 }
 
-// The cleanup's port over the process's one language engine, made when used.
-headless::EngineCleanup engineCleanup() {
+}  // namespace
+
+headless::EngineCleanup languageEngineCleanup() {
   const auto engine = live::sharedGemmaEngine();
   return headless::EngineCleanup(
       engine, [engine] { return engine->isLoaded(); },
@@ -62,6 +63,8 @@ headless::EngineCleanup engineCleanup() {
             .isReady();
       });
 }
+
+namespace {
 
 // A terminal takes Ctrl+Shift+V: a known terminal, or a focused element that says it is one.
 bool targetsTerminal(const std::string& identity, int pid) {
@@ -159,7 +162,7 @@ void WindowDictationServices::stopMicrophone() {
 
 dictation::DictationResult WindowDictationServices::cleanup(const std::string& text, const std::string& target) {
   const std::string mode = shell::ModePreferences::shared().modeName(target);
-  auto engine = engineCleanup();
+  auto engine = languageEngineCleanup();
   return dictation::DictationProcessor::process(engine, text, mode);
 }
 
@@ -226,7 +229,7 @@ std::optional<dictation::DictationSaveReport> WindowDictationServices::save(cons
   dictation::DictationStoreServices store{
       *documents, [](const Output& output) { return docops::DerivedCommit::commit(output, std::nullopt); },
       [](const DocumentID& document) {
-        if (engineCleanup().modelReady()) docops::TitleComposition::autoTitle(document.rawValue());
+        if (languageEngineCleanup().modelReady()) docops::TitleComposition::autoTitle(document.rawValue());
       },
       [](const DocumentID& document) { docops::indexDocument(document); }};
   return dictation::DictationStore::save(store, id, {line}, text, cleanup, durationSeconds, source.bundle,

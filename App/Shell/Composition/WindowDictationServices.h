@@ -16,7 +16,14 @@ namespace tessary {
 class CaptureSession;
 }
 
+namespace tessary::headless {
+class EngineCleanup;
+}
+
 namespace tessary::window {
+
+// The cleanup's port over the process's one language engine.
+headless::EngineCleanup languageEngineCleanup();
 
 class WindowDictationServices final : public lifecycle::DictationServices {
  public:

@@ -1,0 +1,211 @@
+#include "App/Shell/Composition/DesktopComposition.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include "App/AppModel/Qt/PoolTask.h"
+#include "App/Calendar/Records/EventKitCalendarProvider.h"
+#include "App/ContentServices/ContentServices.h"
+#include "App/Dictation/Desktop/SafeTextReplacer.h"
+#include "App/Dictation/Desktop/TextInsertion.h"
+#include "App/Dictation/HotkeyManager.h"
+#include "App/Dictation/NotchPreferences.h"
+#include "App/Dictation/PreferencesFileStore.h"
+#include "App/Dictation/Qt/HotkeyService.h"
+#include "App/Dictation/Qt/QtDesktop.h"
+#include "App/DocumentOperations/AppStores.h"
+#include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
+#include "App/LiveMeeting/Calls/MeetingAutoArm.h"
+#include "App/LiveMeeting/Reminders/MeetingReminders.h"
+#include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/Memory/AskCitation.h"
+#include "App/Memory/Asking.h"
+#include "App/Memory/EmbeddingProvider.h"
+#include "App/Memory/ProviderSelection.h"
+#include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/NotchPanel/Qml/OverlayPanelWindow.h"
+#include "App/NotchPanel/Qt/QtPanelScheduler.h"
+#include "App/NotchPanel/Qt/RedesignPanelController.h"
+#include "App/NotchPanel/Qt/RedesignPanelHosting.h"
+#include "App/Shell/Composition/WindowDictationServices.h"
+#include "App/Shell/Composition/WindowRewriteServices.h"
+#include "App/Shell/Qt/WindowPresenter.h"
+#include "App/Shell/Rules/ModePreferences.h"
+#include "App/Shell/Rules/SupportPaths.h"
+#include "Core/Log/Log.h"
+#include "Platform/Accessibility/AxElement.h"
+#include "Platform/Accessibility/FrontApplication.h"
+#include "Platform/Preferences/PreferencesFile.h"
+#include "Platform/Qt/Clipboard/SystemClipboard.h"
+#include "Platform/Qt/Notifications/SystemNotificationCenter.h"
+
+namespace tessary::window {
+
+namespace replacer = dictation::SafeTextReplacer;
+
+namespace {
+
+void line(const std::string& text) { log::line("[AppDelegate] " + text); }
+
+dictation::HotkeyChords hotkeyChords() {
+  const PreferencesFileStore store(platform::PreferencesFile::standard());
+  return dictation::HotkeyChords::fromPreferences(store);
+}
+
+// The notch panel: its controller, and the host that puts it in an overlay
+// window on the first show. Both live as long as the application.
+void composePanel(AppDelegateEnvironment& env) {
+  QObject* app = QCoreApplication::instance();
+  auto* controller = new RedesignPanelController(app);
+  auto* engine = new QQmlEngine(app);
+  engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  auto* host = new RedesignPanelHosting(controller, overlayPanelWindowFactory(*engine),
+                                        std::make_shared<QtPanelScreens>(), std::make_shared<QtPanelScheduler>(controller),
+                                        NotchPreferences::shared(), Clock::current(), app);
+  env.panel = controller;
+  env.showPanel = [host] { host->show(); };
+  env.hidePanel = [host] { host->hide(); };
+  env.activateApplication = [] { shell::WindowPresenter::shared().bringForward(); };
+}
+
+void composeHotkeys(AppDelegateEnvironment& env) {
+  auto* service = new dictation::HotkeyService(QCoreApplication::instance());
+  const dictation::HotkeyChords chords = hotkeyChords();
+  env.hotkeys = &service->manager();
+  env.dictation.keyName = chords.dictation;
+  env.startUp.startHotkeyMonitors = [service, chords] {
+    if (!globalHotkeysAvailable()) {
+      line("global hotkeys are unavailable under Wayland; use the panel, the menu or the window");
+      return;
+    }
+    const int active = service->start(chords);
+    line("hotkeys active: " + std::to_string(active) + " of 4 (dictation " + chords.dictation + ", meeting " +
+         chords.meeting + ")");
+  };
+}
+
+CommandServices commandServices(std::shared_ptr<const ContentServices> content) {
+  CommandServices command;
+  command.selectionByAccessibility = []() -> std::optional<std::string> {
+    std::optional<std::string> selected;
+    app::runOnMainThread([&] {
+      if (const auto focused = replacer::focusedElement())
+        selected = platform::ax::axStringAttribute(focused->element, "AXSelectedText");
+    });
+    return selected;
+  };
+  command.rewriteText = [content](const std::string& text, const std::string& instruction) {
+    return content->rewriteText(text, instruction);
+  };
+  return command;
+}
+
+std::vector<AskCitation> panelCitations(const std::vector<memory::AskCitation>& entries) {
+  std::vector<AskCitation> cited;
+  for (const auto& c : entries) cited.push_back({c.documentID, c.title, c.quote, c.speaker, c.time, c.segmentID, c.docKind});
+  return cited;
+}
+
+std::vector<memory::AskCitation> memoryCitations(const std::vector<AskCitation>& entries) {
+  std::vector<memory::AskCitation> cited;
+  for (const auto& c : entries) cited.push_back({c.documentID, c.title, c.quote, c.speaker, c.time, c.segmentID, c.docKind});
+  return cited;
+}
+
+RecallServices recallServices() {
+  RecallServices recall;
+  recall.ask = [](const std::string& question, const std::vector<std::pair<std::string, std::string>>& history,
+                  const std::function<void(const std::string&)>& piece) {
+    const auto index = docops::AppStores::index();
+    const auto embedder = memory::currentEmbeddingProvider();
+    const auto engine = live::sharedGemmaEngine();
+    std::vector<memory::ConversationTurn> turns;
+    for (const auto& [asked, answered] : history) turns.push_back({asked, answered});
+    const memory::AskAnswer answer = memory::ask({*index, *embedder, *engine}, question, turns);
+    while (auto next = answer.pieces->next()) piece(*next);
+    return RecallServices::Answer{panelCitations(answer.citations), answer.degraded};
+  };
+  recall.citations = [](const std::string& answer, const std::vector<AskCitation>& entries) {
+    return panelCitations(memory::citations(answer, memoryCitations(entries)));
+  };
+  return recall;
+}
+
+lifecycle::CallBasis callBasis(live::MeetingCall::Basis basis) {
+  switch (basis) {
+    case live::MeetingCall::Basis::app: return lifecycle::CallBasis::app;
+    case live::MeetingCall::Basis::browserTitle: return lifecycle::CallBasis::browserTitle;
+    case live::MeetingCall::Basis::calendar: return lifecycle::CallBasis::calendar;
+    case live::MeetingCall::Basis::browserUnverified: return lifecycle::CallBasis::browserUnverified;
+    case live::MeetingCall::Basis::legacyRule: return lifecycle::CallBasis::legacyRule;
+  }
+  return lifecycle::CallBasis::legacyRule;
+}
+
+// Call detection polls on a thread of its own; each call reaches the delegate
+// on the main thread, once the delegate exists.
+void composeCallDetection(AppDelegateEnvironment& env, const std::shared_ptr<QPointer<AppDelegate>>& delegate) {
+  auto calls = std::make_shared<live::MeetingAutoArm>(std::make_shared<live::LiveMeetingCallEnvironment>(
+      [] { return live::MeetingCallCalendarScope::fromCalendarSettings(calendar::sharedCalendarProvider()->kind()); },
+      [] { return calendar::sharedCalendarProvider(); }));
+  env.startUp.installCallDetectionHooks = [calls, delegate] {
+    calls->isEnabled = [] { return shell::ModePreferences::shared().meetingAutoArm() != "off"; };
+    calls->ignoredApps = [] {
+      const auto apps = shell::ModePreferences::shared().meetingIgnoredApps();
+      return std::set<std::string>(apps.begin(), apps.end());
+    };
+    calls->isBusy = [delegate] {
+      bool busy = false;
+      app::runOnMainThread([&] { busy = *delegate && (*delegate)->isCaptureBusy(); });
+      return busy;
+    };
+    calls->onDetected = [delegate](const live::MeetingCall& call) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [delegate, call] {
+            if (*delegate) (*delegate)->handleDetectedCall(call.displayName.value_or(""), callBasis(call.basis));
+          },
+          Qt::QueuedConnection);
+    };
+  };
+  env.startUp.startCallDetection = [calls] { calls->start(); };
+  QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [calls] { calls->stop(); });
+}
+
+}  // namespace
+
+bool globalHotkeysAvailable() {
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  if (session && std::string_view(session) == "wayland") return false;
+  return std::getenv("DISPLAY") != nullptr;
+}
+
+std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
+                                                 std::shared_ptr<const ContentServices> content) {
+  auto delegate = std::make_shared<QPointer<AppDelegate>>();
+  dictation::installQtDesktopWait();
+  env.dictationServices = std::make_shared<WindowDictationServices>();
+  composePanel(env);
+  composeHotkeys(env);
+  env.command = commandServices(std::move(content));
+  env.rewriteServices = std::make_shared<WindowRewriteServices>();
+  env.recall = recallServices();
+  composeCallDetection(env, delegate);
+  env.startUp.installNotificationsAndReminders = [] {
+    platform::notifications::installSystemNotificationCenter(shell::appSupportDirectory());
+    live::MeetingReminders::shared().installRoutes([] { shell::WindowPresenter::shared().bringForward(); });
+  };
+  env.startUp.meetingAutoArm = [] { return shell::ModePreferences::shared().meetingAutoArm(); };
+  env.frontApplicationName = []() -> std::optional<std::string> {
+    const auto front = platform::ax::frontApplication();
+    if (!front || front->name.empty()) return std::nullopt;
+    return front->name;
+  };
+  return [delegate](AppDelegate& made) { *delegate = &made; };
+}
+
+}  // namespace tessary::window

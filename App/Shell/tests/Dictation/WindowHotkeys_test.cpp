@@ -1,0 +1,110 @@
+// The window's global hotkeys on the test display: after the deferred launch
+// work the dictation key, as the preferences name it, opens the notch panel
+// for a dictation through the application delegate (here it tells that the
+// models are missing); under Wayland no key is grabbed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "App/DocumentOperations/AppStores.h"
+#include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/MeetingLifecycle/Qt/AppDelegate.h"
+#include "App/NotchPanel/Qt/RedesignPanelController.h"
+#include "App/Shell/Composition/DesktopComposition.h"
+#include "App/Shell/Composition/WindowComposition.h"
+#include "Inference/GemmaEngine/GemmaEngineSettings.h"
+#include "Platform/Preferences/PreferencesFile.h"
+#include "Transcription/Toolkit/PocketSphinxToolkit.h"
+
+// Last: Xlib's macros (Status, Bool) clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace tessary::window {
+namespace {
+namespace fs = std::filesystem;
+
+bool eventually(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Presses and releases the chord's keys in order, as a person would.
+void pressChord(const std::vector<const char*>& keys) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  std::vector<KeyCode> codes;
+  for (const char* key : keys) codes.push_back(XKeysymToKeycode(display, XStringToKeysym(key)));
+  for (const KeyCode code : codes) XTestFakeKeyEvent(display, code, True, 0);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(display, *code, False, 0);
+  XFlush(display);
+  XCloseDisplay(display);
+}
+
+TEST(WindowHotkeys, WaylandGrantsNoGlobalHotkeys) {
+  const char* before = std::getenv("XDG_SESSION_TYPE");
+  const std::string kept = before ? before : "";
+  ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+  EXPECT_FALSE(globalHotkeysAvailable());
+  ::setenv("XDG_SESSION_TYPE", "x11", 1);
+  EXPECT_EQ(globalHotkeysAvailable(), std::getenv("DISPLAY") != nullptr);
+  if (before) ::setenv("XDG_SESSION_TYPE", kept.c_str(), 1);
+  else ::unsetenv("XDG_SESSION_TYPE");
+}
+
+TEST(WindowHotkeys, TheConfiguredDictationKeyOpensThePanelForADictation) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run under scripts/test-services.sh (no X display)";
+  static int argc = 1;
+  static char name[] = "tessary_window_hotkeys_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  ::unsetenv("XDG_SESSION_TYPE");
+
+  const fs::path root = fs::temp_directory_path() / ("tessary-window-hotkeys-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+  auto preferences = std::make_shared<platform::PreferencesFile>(root / "preferences.json");
+  preferences->set("hotkeys.dictation", "Ctrl+Alt+D");
+  platform::PreferencesFile::installStandardForTesting(preferences);
+  ASSERT_TRUE(docops::AppStores::setUpScratchVault(root / "vault"));
+  auto gemma = inference::GemmaEngineSettings::forFolders(root / "hub", root / "data", root / "cache");
+  gemma.downloader = nullptr;
+  live::configureSharedGemmaEngine(std::move(gemma));
+  speechkit::PocketSphinxOptions speech;
+  speech.downloadRoot = root / "speech-models";
+  speechkit::SpeechToolkit::setShared(speechkit::makePocketSphinxToolkit(speech));
+
+  composeWindow({"tessary"});
+  AppDelegate* delegate = appDelegate();
+  ASSERT_TRUE(delegate);
+  delegate->runDeferredLaunchWork();
+  auto* panel = QCoreApplication::instance()->findChild<RedesignPanelController*>();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->presented());
+
+  pressChord({"Control_L", "Alt_L", "d"});
+  ASSERT_TRUE(eventually([&] { return panel->presented() && !panel->caption().isEmpty(); }, 10000))
+      << "the dictation key did not reach the delegate";
+  EXPECT_EQ(panel->mode(), RedesignPanel::Mode::dictate);
+  EXPECT_NE(panel->caption().indexOf(QStringLiteral("download")), -1) << panel->caption().toStdString();
+  EXPECT_TRUE(delegate->captureOwnership().isFree()) << "no microphone without the models";
+
+  platform::PreferencesFile::installStandardForTesting(nullptr);
+  speechkit::SpeechToolkit::setShared(nullptr);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tessary::window

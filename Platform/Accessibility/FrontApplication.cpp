@@ -2,12 +2,14 @@
 
 #include "Platform/Accessibility/AxElement.h"
 
+#include <fstream>
+#include <vector>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <fstream>
-#include <vector>
+// Last: its macros would break the standard headers.
+#include <X11/Xlibint.h>
 
 namespace tessary::platform::ax {
 namespace {
@@ -61,11 +63,8 @@ std::string processName(int pid) {
   return name;
 }
 
-}  // namespace
-
-std::optional<FrontApplication> frontApplication() {
-  Display* d = display();
-  if (!d) return std::nullopt;
+// The window manager's active window, else the window holding the input focus.
+Window frontWindow(Display* d) {
   const Window root = DefaultRootWindow(d);
   Window front = None;
   if (const auto active = cardinalProperty(d, root, "_NET_ACTIVE_WINDOW", XA_WINDOW); active && *active != 0) {
@@ -75,6 +74,15 @@ std::optional<FrontApplication> frontApplication() {
     XGetInputFocus(d, &front, &revert);
     if (front == PointerRoot) front = None;
   }
+  return front;
+}
+
+}  // namespace
+
+std::optional<FrontApplication> frontApplication() {
+  Display* d = display();
+  if (!d) return std::nullopt;
+  const Window front = frontWindow(d);
   if (front == None) return std::nullopt;
   const auto owner = owningWindow(d, front);
   if (!owner) return std::nullopt;
@@ -92,6 +100,17 @@ std::optional<FrontApplication> frontApplication() {
   if (const auto root = applicationOfProcess(app.pid)) app.name = axStringAttribute(root, "AXTitle").value_or("");
   if (app.name.empty()) app.name = app.windowClass;
   return app;
+}
+
+bool frontApplicationOwnsPrimary() {
+  Display* d = display();
+  if (!d) return false;
+  const Window front = frontWindow(d);
+  const Window owner = XGetSelectionOwner(d, XA_PRIMARY);
+  if (front == None || owner == None) return false;
+  // The server hands every client the same mask; the bits outside it name the client.
+  const XID clientBits = ~reinterpret_cast<_XDisplay*>(d)->resource_mask;
+  return (front & clientBits) == (owner & clientBits);
 }
 
 bool activateProcessWindow(int pid) {

@@ -19,6 +19,11 @@ struct FrontApplication {
 // Nothing when no display answers or the front window names no process.
 std::optional<FrontApplication> frontApplication();
 
+// Whether the client behind the front window owns the PRIMARY selection (what
+// it last selected): every resource a client creates carries the client's
+// resource base, its selection owner window too. False without a display.
+bool frontApplicationOwnsPrimary();
+
 // Brings a top-level window of the process to the front (through the window
 // manager when there is one); false when the process shows no window.
 bool activateProcessWindow(int pid);

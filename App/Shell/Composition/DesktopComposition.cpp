@@ -31,6 +31,7 @@
 #include "App/NotchPanel/Qt/QtPanelScheduler.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "App/NotchPanel/Qt/RedesignPanelHosting.h"
+#include "App/Shell/Composition/WindowCommandServices.h"
 #include "App/Shell/Composition/WindowDictationServices.h"
 #include "App/Shell/Composition/WindowRewriteServices.h"
 #include "App/Shell/Qt/WindowPresenter.h"
@@ -86,22 +87,6 @@ void composeHotkeys(AppDelegateEnvironment& env) {
     line("hotkeys active: " + std::to_string(active) + " of 4 (dictation " + chords.dictation + ", meeting " +
          chords.meeting + ")");
   };
-}
-
-CommandServices commandServices(std::shared_ptr<const ContentServices> content) {
-  CommandServices command;
-  command.selectionByAccessibility = []() -> std::optional<std::string> {
-    std::optional<std::string> selected;
-    app::runOnMainThread([&] {
-      if (const auto focused = replacer::focusedElement())
-        selected = platform::ax::axStringAttribute(focused->element, "AXSelectedText");
-    });
-    return selected;
-  };
-  command.rewriteText = [content](const std::string& text, const std::string& instruction) {
-    return content->rewriteText(text, instruction);
-  };
-  return command;
 }
 
 std::vector<AskCitation> panelCitations(const std::vector<memory::AskCitation>& entries) {
@@ -191,7 +176,7 @@ std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
   env.dictationServices = std::make_shared<WindowDictationServices>();
   composePanel(env);
   composeHotkeys(env);
-  env.command = commandServices(std::move(content));
+  env.command = windowCommandServices(std::move(content));
   env.rewriteServices = std::make_shared<WindowRewriteServices>();
   env.recall = recallServices();
   composeCallDetection(env, delegate);

@@ -67,4 +67,12 @@ bool ownsClipboard() {
   return clipboard && clipboard->ownsClipboard();
 }
 
+std::optional<std::string> primarySelectionText() {
+  auto* clipboard = board();
+  if (!clipboard || !clipboard->supportsSelection()) return std::nullopt;
+  const auto* data = clipboard->mimeData(QClipboard::Selection);
+  if (!data || !data->hasText()) return std::nullopt;
+  return data->text().toStdString();
+}
+
 }  // namespace tessary::platform::clipboard

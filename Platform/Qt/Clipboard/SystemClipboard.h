@@ -32,5 +32,8 @@ ClipboardSnapshot snapshotClipboard();
 void restoreClipboard(const ClipboardSnapshot& snapshot);
 // True while the last data this process set is still on the clipboard.
 bool ownsClipboard();
+// The PRIMARY selection's text (what another application last selected);
+// none where there is no such selection.
+std::optional<std::string> primarySelectionText();
 
 }  // namespace tessary::platform::clipboard

@@ -4,49 +4,16 @@
 // another window the keys are withheld while the text stays on the clipboard.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 
-#include <functional>
-#include <future>
-#include <memory>
-
 #include "App/Shell/Composition/WindowDictationServices.h"
-#include "TestFieldProcess.h"
+#include "FieldSupport.h"
 
 namespace tessary::window {
 namespace {
 
 using platform::testing::TestFieldProcess;
-
-void pump(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  } while (timer.elapsed() < milliseconds);
-}
-
-bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    pump(20);
-  }
-  return true;
-}
-
-// A question to the field's program while this process keeps serving the
-// clipboard it may be reading from.
-std::string ask(TestFieldProcess& field, std::string (TestFieldProcess::*question)()) {
-  auto answer = std::async(std::launch::async, [&] { return (field.*question)(); });
-  while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) pump(5);
-  return answer.get();
-}
-std::string text(TestFieldProcess& field) { return ask(field, &TestFieldProcess::text); }
-std::string keys(TestFieldProcess& field) { return ask(field, &TestFieldProcess::keys); }
-std::string clipboard(TestFieldProcess& field) { return ask(field, &TestFieldProcess::clipboard); }
+using namespace testing;
 
 class WindowDictationPaste : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 //   set <text>  sets the field's text (percent-encoded)
 //   clipboard   prints the clipboard's text
 //   copy <text> puts the text on the clipboard (percent-encoded)
+//   select      selects all of the field's text, as a mouse selection would (PRIMARY too)
 //   keys        prints the key chords the program received ("Ctrl+V,Ctrl+Shift+V")
 // Options script the field's behaviour:
 //   --text=<t>          start text (percent-encoded)
@@ -148,6 +149,12 @@ int main(int argc, char** argv) {
       reply("ok");
     } else if (verb == "copy") {
       QApplication::clipboard()->setText(argument);
+      reply("ok");
+    } else if (verb == "select") {
+      if (line) line->selectAll();
+      else area->selectAll();
+      const QString selected = line ? line->selectedText() : area->textCursor().selectedText();
+      QApplication::clipboard()->setText(selected, QClipboard::Selection);
       reply("ok");
     } else if (verb == "keys") {
       reply(keyLog.chords.join(','));

@@ -117,6 +117,7 @@ std::optional<std::string> TestFieldProcess::request(const std::string& line) {
 std::string TestFieldProcess::text() { return request("text").value_or("<no answer>"); }
 void TestFieldProcess::setText(const std::string& text) { request("set " + percentEncoded(text)); }
 void TestFieldProcess::copy(const std::string& text) { request("copy " + percentEncoded(text)); }
+void TestFieldProcess::selectAll() { request("select"); }
 std::string TestFieldProcess::keys() { return request("keys").value_or("<no answer>"); }
 std::string TestFieldProcess::clipboard() { return request("clipboard").value_or("<no answer>"); }
 

@@ -22,6 +22,8 @@ class TestFieldProcess {
   std::string text();
   void setText(const std::string& text);
   std::string clipboard();
+  // Selects the whole text, and offers it as the PRIMARY selection.
+  void selectAll();
   // The key chords the field's program received, in order ("Ctrl+V,Ctrl+Shift+V").
   std::string keys();
   // The field's process takes the clipboard with this text.

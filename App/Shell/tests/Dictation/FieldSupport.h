@@ -1,0 +1,49 @@
+// For the tests that talk to a text field in another process: waits that
+// keep this process's event loop (and so its clipboard) turning, and the
+// field's answers read meanwhile.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "TestFieldProcess.h"
+
+namespace tessary::window::testing {
+
+using platform::testing::TestFieldProcess;
+
+inline void pump(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while (timer.elapsed() < milliseconds);
+}
+
+inline bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    pump(20);
+  }
+  return true;
+}
+
+// A question to the field's program while this process keeps serving the
+// clipboard it may be reading from.
+inline std::string ask(TestFieldProcess& field, std::string (TestFieldProcess::*question)()) {
+  auto answer = std::async(std::launch::async, [&] { return (field.*question)(); });
+  while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) pump(5);
+  return answer.get();
+}
+inline std::string text(TestFieldProcess& field) { return ask(field, &TestFieldProcess::text); }
+inline std::string keys(TestFieldProcess& field) { return ask(field, &TestFieldProcess::keys); }
+inline std::string clipboard(TestFieldProcess& field) { return ask(field, &TestFieldProcess::clipboard); }
+
+}  // namespace tessary::window::testing

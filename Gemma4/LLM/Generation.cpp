@@ -35,7 +35,18 @@ std::int64_t pick(const at::Tensor& logits, const GenerateParameters& p, std::mt
   return index[kept - 1];
 }
 
+int groupSizeOf(const json::Value& config) {
+  if (config.contains("quantization") && config["quantization"].is_object()) {
+    return config["quantization"].value("group_size", 64);
+  }
+  return 64;
+}
+
 }  // namespace
+
+int modelFolderGroupSize(const std::filesystem::path& folder) {
+  return groupSizeOf(json::parse(files::readFile(folder / "config.json")));
+}
 
 LoadedModel loadModelFolder(const std::filesystem::path& folder) {
   const std::string configText = files::readFile(folder / "config.json");
@@ -45,11 +56,7 @@ LoadedModel loadModelFolder(const std::filesystem::path& folder) {
   }
   LoadedModel loaded;
   loaded.model = ModelTypeRegistry::shared().create(config["model_type"].get<std::string>(), configText);
-  int groupSize = 64;
-  if (config.contains("quantization") && config["quantization"].is_object()) {
-    groupSize = config["quantization"].value("group_size", 64);
-  }
-  loaded.model->loadWeights(loaded.model->sanitize(loadModelWeights(folder)), groupSize);
+  loaded.model->loadWeights(loaded.model->sanitize(loadModelWeights(folder)), groupSizeOf(config));
   loaded.tokenizer = Gemma4TokenizerLoader::load(folder);
   return loaded;
 }

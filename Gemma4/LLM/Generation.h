@@ -24,6 +24,9 @@ struct LoadedModel {
 // safetensors weights through the model's sanitiser, and the tokenizer.
 LoadedModel loadModelFolder(const std::filesystem::path& folder);
 
+// The group size loadModelFolder reads quantised weights of the folder with.
+int modelFolderGroupSize(const std::filesystem::path& folder);
+
 // Runs the prompt through fresh caches, then emits up to maxTokens ids,
 // stopping after the first id in `stopIds`. Greedy at temperature 0, else
 // sampled from the top-p nucleus with a generator seeded by `seed`.

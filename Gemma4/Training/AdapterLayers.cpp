@@ -38,10 +38,11 @@ at::Tensor LoRALinear::forward(const at::Tensor& x) const {
   return y.mul(parameter("m").div(norms));
 }
 
-std::shared_ptr<TrainableLinear> LoRALinear::fused() const {
+std::shared_ptr<TrainableLinear> LoRALinear::fused(bool requantize) const {
   at::NoGradGuard noGrad;
   at::Tensor weight = adaptedWeight();
   if (dora_) weight = weight.mul(parameter("m").div(weight.norm(2, {1})).unsqueeze(1));
+  if (!requantize) return std::make_shared<TrainableLinear>(weight);
   if (auto q = base_->quantized()) return std::make_shared<TrainableLinear>(quantize(weight, q->bits, q->groupSize));
   if (auto mx = base_->mxQuantized()) return std::make_shared<TrainableLinear>(mxQuantize(weight, mx->mode));
   return std::make_shared<TrainableLinear>(weight);

@@ -26,8 +26,9 @@ class LoRALinear final : public LinearModule {
   bool isDoRA() const { return dora_; }
   const std::shared_ptr<TrainableLinear>& base() const { return base_; }
   // An ordinary layer with the adapter merged into its weight; a quantised
-  // base is quantised again in its own format (bits and group size, or MX mode).
-  std::shared_ptr<TrainableLinear> fused() const;
+  // base is quantised again in its own format (bits and group size, or MX
+  // mode) unless `requantize` is off, when the merged weight stays float.
+  std::shared_ptr<TrainableLinear> fused(bool requantize = true) const;
 
  private:
   // W + scale · (A · B)ᵀ, float32 [out, in].

@@ -53,10 +53,10 @@ std::vector<std::string> adapterPaths(TrainableGemma4Model& model) {
   return paths;
 }
 
-void fuseAdapters(TrainableGemma4Model& model) {
+void fuseAdapters(TrainableGemma4Model& model, bool requantize) {
   for (const std::string& path : adapterPaths(model)) {
     const auto* adapter = static_cast<LoRALinear*>(model.module(path));
-    model.replaceModule(path, adapter->fused());
+    model.replaceModule(path, adapter->fused(requantize));
   }
 }
 

@@ -23,8 +23,9 @@ std::vector<std::string> convertToAdapters(TrainableGemma4Model& model, const Ad
 // Paths of the adapter layers the model carries, in model order.
 std::vector<std::string> adapterPaths(TrainableGemma4Model& model);
 
-// Replaces every adapter layer by an ordinary one with the adapter merged in.
-void fuseAdapters(TrainableGemma4Model& model);
+// Replaces every adapter layer by an ordinary one with the adapter merged
+// in; see LoRALinear::fused for `requantize`.
+void fuseAdapters(TrainableGemma4Model& model, bool requantize = true);
 
 // Replaces every adapter layer by the layer it wraps.
 void unloadAdapters(TrainableGemma4Model& model);

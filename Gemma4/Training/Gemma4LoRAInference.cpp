@@ -28,12 +28,12 @@ void Gemma4LoRAInference::fuseAdapter(TrainableGemma4Model& model, const std::fi
 }
 
 TensorMap Gemma4LoRAInference::fusedWeights(const Gemma4TextConfig& config, const TensorMap& weights, int groupSize,
-                                            const std::filesystem::path& folder) {
+                                            const std::filesystem::path& folder, bool requantize) {
   const AdapterFolder adapter = AdapterFolder::read(folder);
   const auto model = TrainableGemma4Model::load(config, weights, groupSize);
   convertToAdapters(*model, adapter.configuration);
   loadTrainableWeights(*model, adapter.weights);
-  fuseAdapters(*model);
+  fuseAdapters(*model, requantize);
   TensorMap fused;
   for (const auto& [path, tensor] : model->namedParameters()) fused.emplace(path, tensor.detach());
   return fused;

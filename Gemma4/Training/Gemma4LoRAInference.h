@@ -38,8 +38,10 @@ struct Gemma4LoRAInference {
   // A sanitised weight table with the adapter fused in, keyed as the
   // checkpoint, for a runtime model's loadWeights: how the inference
   // runtime, which holds no adapter layers, takes a trained adapter.
+  // Without `requantize` the adapted projections of a quantised base stay
+  // float, so the table computes what the unfused adapter does.
   static TensorMap fusedWeights(const Gemma4TextConfig& config, const TensorMap& weights, int groupSize,
-                                const std::filesystem::path& folder);
+                                const std::filesystem::path& folder, bool requantize = true);
 };
 
 }  // namespace tessary::gemma4

@@ -18,11 +18,9 @@
 #include "Gemma4/Ops/Attention.h"
 #include "Gemma4/Tensors/SafeTensors.h"
 #include "Gemma4/Training/Layers.h"
+#include "Gemma4/Training/TrainableDecoderLayer.h"
 
 namespace tessary::gemma4 {
-
-class TrainableAttention;
-class TrainableDecoderLayer;
 
 // What a model must offer to take adapters: its decoder layers in model
 // order, with their paths from the model's root.
@@ -33,12 +31,6 @@ class LoRAModel {
   // The projections (paths inside a layer) adapted when a configuration
   // names none: every projection the layer's forward pass uses.
   virtual std::vector<std::string> defaultLoRAKeys(std::size_t layer) const = 0;
-};
-
-struct TrainableKeyValues {
-  at::Tensor keys;    // [B, kvHeads, T, D], rotated
-  at::Tensor values;  // [B, kvHeads, T, D]
-  std::int64_t offset = 0;
 };
 
 struct TrainableForwardOutput {

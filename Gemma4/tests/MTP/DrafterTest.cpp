@@ -7,32 +7,12 @@
 
 #include "Core/Base/TessaryError.h"
 #include "Gemma4/MTP/Gemma4AssistantDraftModel.h"
+#include "Gemma4/tests/MTP/TinyDrafter.h"
 
 namespace tessary::gemma4 {
 namespace {
 
-Gemma4AssistantConfig drafterConfig(bool ordered, bool tied) {
-  Gemma4AssistantConfig c;
-  c.modelType = "gemma4_assistant";
-  auto& t = c.textConfig;
-  t.modelType = "gemma4_text";
-  t.hiddenSize = 24;
-  t.numHiddenLayers = 2;
-  t.intermediateSize = 48;
-  t.numAttentionHeads = 2;
-  t.headDim = 16;
-  t.numKeyValueHeads = 1;
-  t.vocabSize = 64;
-  t.hiddenSizePerLayerInput = 0;
-  t.slidingWindow = 8;
-  t.slidingWindowPattern = 2;
-  c.backboneHiddenSize = 32;
-  c.numCentroids = ordered ? 8 : 0;
-  c.centroidIntermediateTopK = ordered ? 2 : 0;
-  c.useOrderedEmbeddings = ordered;
-  c.tieWordEmbeddings = tied;
-  return c;
-}
+Gemma4AssistantConfig drafterConfig(bool ordered, bool tied) { return testing::tinyDrafterConfig(ordered, tied); }
 
 SharedKVMap sharedState(std::int64_t positions) {
   return {{"full_attention", {at::randn({1, 1, positions, 16}), at::randn({1, 1, positions, 16})}},

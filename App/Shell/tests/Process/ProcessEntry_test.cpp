@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/Shell/Rules/CommandLine.h"
+#include "Platform/InstanceLock/RaiseRequest.h"
 
 namespace tessary::shell {
 namespace {
@@ -119,11 +120,11 @@ TEST_F(ProcessEntryTest, SecondLaunchRaisesTheFirstAndExitsZero) {
   EXPECT_EQ(fs::status(folder_ / "runtime" / "ai.brakwell.tessary.instance.lock").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
-  const auto started = std::chrono::steady_clock::now();
+  // The first copy answers a raise request; an unanswered one would wait out its patience
+  // and still exit 0, so the answer is checked directly rather than by the second's run time.
+  EXPECT_TRUE(platform::sendRaiseRequest(socket, 30s));
   const ChildRun second = run({});
   EXPECT_EQ(second.status, 0) << second.err;
-  // An answered request returns at once; an unanswered one waits out its patience.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 4000ms);
   EXPECT_EQ(::waitpid(first_, nullptr, WNOHANG), 0) << "the first copy must keep running";
 }
 

@@ -1,0 +1,85 @@
+// The window's dictation services against the real sound server and a
+// throwaway library: the microphone streams until it is told to stop, a dead
+// microphone cannot be opened, and a finished dictation is saved with the
+// application it was dictated into.
+#include "App/Shell/Composition/WindowDictationServices.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <future>
+
+#include "App/DocumentOperations/AppStores.h"
+#include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "Capture/tests/Live/LiveAudioTestSupport.h"
+#include "Inference/GemmaEngine/GemmaEngineSettings.h"
+#include "Platform/Preferences/PreferencesFile.h"
+#include "Storage/IndexDatabase/IndexDatabase.h"
+
+namespace tessary::window {
+namespace {
+namespace fs = std::filesystem;
+
+class WindowDictationMicrophone : public tessary::testing::LiveAudioTest {};
+
+TEST_F(WindowDictationMicrophone, StreamsFromTheSoundServerUntilToldToStop) {
+  WindowDictationServices services;
+  const PCMChunkStream stream = services.openMicrophone();
+  int chunks = 0;
+  while (chunks < 3 && stream->next()) ++chunks;
+  EXPECT_EQ(chunks, 3);
+
+  services.stopMicrophone();
+  auto drained = std::async(std::launch::async, [&] {
+    while (stream->next()) {
+    }
+  });
+  EXPECT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stream did not end";
+}
+
+TEST_F(WindowDictationMicrophone, ADeadMicrophoneCannotBeOpened) {
+  ::setenv("PULSE_SOURCE", "tessary_no_such_microphone", 1);
+  WindowDictationServices services;
+  EXPECT_THROW(services.openMicrophone(), std::exception);
+  EXPECT_EQ(services.microphoneAuthorization(), 3) << "the issue is the device, not a permission";
+}
+
+TEST(WindowDictationSave, ADictationIsSavedWithTheApplicationItWentInto) {
+  static int argc = 1;
+  static char name[] = "window-dictation-save";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  const fs::path root = fs::temp_directory_path() / ("tessary-window-dictation-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+  platform::PreferencesFile::installStandardForTesting(
+      std::make_shared<platform::PreferencesFile>(root / "preferences.json"));
+  ASSERT_TRUE(docops::AppStores::setUpScratchVault(root / "vault"));
+  auto gemma = inference::GemmaEngineSettings::forFolders(root / "hub", root / "data", root / "cache");
+  gemma.downloader = nullptr;
+  live::configureSharedGemmaEngine(std::move(gemma));
+
+  WindowDictationServices services;
+  const std::string id = "doc_" + DocumentID::make().rawValue();
+  lifecycle::DictationServices::SourceApplication source{"org.gnome.TextEditor", "Text Editor", false};
+  const auto report = services.save(id, "buy milk and eggs", {"Message", CleanupState::cleaned, "Buy milk and eggs."},
+                                    2.5, source);
+  ASSERT_TRUE(report);
+  const auto document = docops::AppStores::index()->document(DocumentID(id));
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->kind, DocumentKind::dictation);
+  EXPECT_EQ(document->sourceAppBundleID, "org.gnome.TextEditor");
+  EXPECT_EQ(document->sourceAppName, "Text Editor");
+  const auto lines = docops::AppStores::documentStore()->segments(DocumentID(id));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "buy milk and eggs");
+
+  platform::PreferencesFile::installStandardForTesting(nullptr);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tessary::window

@@ -1,5 +1,6 @@
 #include "App/MeetingLifecycle/DemoSwitches.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,33 @@ std::optional<double> parseDemoSeconds(const std::string& text) {
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
   return value;
+}
+
+std::string demoSecondsText(double seconds) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  if (text.find_first_of(".en") == std::string::npos) text += ".0";  // whole numbers keep their ".0"
+  return text;
+}
+
+std::vector<std::string> demoWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    if (space > at) words.push_back(text.substr(at, space - at));
+    at = space + 1;
+  }
+  return words;
+}
+
+std::string demoInsertFirstStep(const std::string& text) {
+  const auto words = demoWords(text);
+  const std::size_t count = words.size() < 3 ? std::min<std::size_t>(1, words.size()) : words.size() / 2;
+  std::string joined;
+  for (std::size_t i = 0; i < count; ++i) joined += (i ? " " : "") + words[i];
+  return joined;
 }
 
 DemoSwitches parseDemoSwitches(const std::vector<std::string>& arguments) {

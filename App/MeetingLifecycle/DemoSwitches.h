@@ -34,4 +34,14 @@ DemoSwitches parseDemoSwitches(const std::vector<std::string>& arguments);
 // A decimal floating-point literal filling the whole argument, no leading white space.
 std::optional<double> parseDemoSeconds(const std::string& text);
 
+// The seconds in the default decimal form of a floating-point number: "8.0", "5.5".
+std::string demoSecondsText(double seconds);
+
+// The demonstration's first typing step: the first half of the words (one
+// word when there are fewer than three), joined by single spaces.
+std::string demoInsertFirstStep(const std::string& text);
+
+// The words of `text` split on spaces, empty pieces dropped.
+std::vector<std::string> demoWords(const std::string& text);
+
 }  // namespace tessary::lifecycle

@@ -161,6 +161,13 @@ struct CommandServices {
   std::function<void(const std::string& exact, const std::string& replacement)> applyReplacement;
 };
 
+// The surfaces only the demonstration switches drive; an absent one is skipped.
+struct DemoSurfaces {
+  std::function<void()> showPill;
+  // The notch drawer: its state ("listening", "done") and caption; shown on first use.
+  std::function<void(const std::string& state, const std::string& caption)> notch;
+};
+
 struct AppDelegateEnvironment {
   std::filesystem::path supportDirectory;
   std::shared_ptr<Clock> clock;  // the current clock when absent
@@ -203,6 +210,7 @@ struct AppDelegateEnvironment {
   // The four global hotkeys; bound at start-up, grabbed by the deferred work.
   dictation::HotkeyManager* hotkeys = nullptr;
   CommandServices command;
+  DemoSurfaces demo;
   // Rewrites of text in another application; without them the command's
   // own replacement is used and the result card's actions copy only.
   std::shared_ptr<lifecycle::RewriteServices> rewriteServices;
@@ -447,6 +455,14 @@ class AppDelegate : public QObject {
   QCoro::Task<> settleWholeVault(std::function<void(shell::Settlement)> done);
   QCoro::Task<> runDemoMeeting(double seconds, bool ambient);
   QCoro::Task<> runDemoOffer();
+  QCoro::Task<> runDemoPill();
+  QCoro::Task<> runDemoNotch();
+  QCoro::Task<> runDemoPanelFloat();
+  QCoro::Task<> runDemoLiveDictate(double seconds, bool keep);
+  QCoro::Task<> runDemoInsert(std::string text);
+  QCoro::Task<> runDemoRecall(std::string question, bool keep);
+  QCoro::Task<> runDemoCommand(std::string text, std::string instruction, bool keep);
+  QCoro::Task<> demoSleep(double seconds);
   QCoro::Task<> runOfferDismiss(std::stop_token stop);
   void demoLine(const std::string& line);
   QCoro::Task<> runDictateTicker(std::chrono::nanoseconds startedAt, std::stop_token stop);
@@ -522,7 +538,7 @@ class AppDelegate : public QObject {
   std::optional<Run> launchRecoveryTask_;
   std::optional<Run> prewarmTask_;
   std::optional<Run> startUpIndexTask_;
-  std::optional<Run> demoTask_;
+  std::vector<Run> demoTasks_;
   std::optional<Run> offerDismiss_;
   std::vector<std::function<void()>> deferredLaunchWork_;
   bool modelReady_ = false;

@@ -2,6 +2,8 @@
 // the meeting road, the call offer and the panel without anyone at the keys.
 #include <cstdio>
 
+#include "App/Dictation/DictationController.h"
+#include "App/Dictation/DictationDebugLog.h"
 #include "App/MeetingLifecycle/DemoSwitches.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/MeetingLifecycle/Qt/ClockSleep.h"
@@ -33,12 +35,33 @@ void AppDelegate::demoLine(const std::string& line) {
 
 void AppDelegate::applyDemoSwitches() {
   const lifecycle::DemoSwitches switches = lifecycle::parseDemoSwitches(env_.startUp.arguments);
+  // Each switch given runs on its own, in this order.
+  auto start = [this](QCoro::Task<> task) {
+    Run run;
+    run.task = std::make_shared<QCoro::Task<>>(std::move(task));
+    demoTasks_.push_back(std::move(run));
+  };
+  if (env_.pill && switches.pill) {
+    env_.pill->listen();
+    if (env_.demo.showPill) env_.demo.showPill();
+    start(runDemoPill());
+  }
+  if (env_.pill && switches.pillError) {
+    env_.pill->listen();
+    if (env_.demo.showPill) env_.demo.showPill();
+    env_.pill->setState(dictation::DictationState::error("Dictation needs Microphone & Speech access"));
+  }
+  if (env_.demo.notch && switches.notch) {
+    env_.demo.notch("listening", "");
+    start(runDemoNotch());
+  }
   if (env_.panel && switches.panelFloat) {
     env_.panel->setMode(*switches.panelFloat);
     env_.panel->setAppLabel("Mail");
     env_.panel->setPhase(DictatePhase::listening);
     env_.panel->setElapsed("0:07");
     if (env_.showPanel) env_.showPanel();
+    start(runDemoPanelFloat());
   }
   if (env_.panel && switches.panelIdle) {
     env_.panel->setMode(RedesignPanel::Mode::dictate);
@@ -47,37 +70,140 @@ void AppDelegate::applyDemoSwitches() {
     env_.panel->setPhase(DictatePhase::idle);
     if (env_.showPanel) env_.showPanel();
   }
+  if (switches.liveDictateSeconds) start(runDemoLiveDictate(*switches.liveDictateSeconds, switches.keep));
   if (switches.meetingSeconds) {
     env_.demoMeeting = true;  // a failed start writes its message instead of an alert
-    Run run;
-    run.task = std::make_shared<QCoro::Task<>>(runDemoMeeting(*switches.meetingSeconds, switches.ambient));
-    demoTask_ = std::move(run);
-  } else if (switches.offer) {
-    Run run;
-    run.task = std::make_shared<QCoro::Task<>>(runDemoOffer());
-    demoTask_ = std::move(run);
+    start(runDemoMeeting(*switches.meetingSeconds, switches.ambient));
   }
+  if (switches.insertText) start(runDemoInsert(*switches.insertText));
+  if (switches.offer) start(runDemoOffer());
+  if (switches.recallQuestion) start(runDemoRecall(*switches.recallQuestion, switches.keep));
+  if (switches.command) start(runDemoCommand(switches.command->first, switches.command->second, switches.keep));
+}
+
+// A cancelled or interrupted sleep is ignored: the next step runs anyway.
+QCoro::Task<> AppDelegate::demoSleep(double seconds) {
+  auto sleeping = lifecycle::sleepOnClock(
+      env_.clock, ClockKind::continuous,
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)), {});
+  co_await std::move(sleeping);
+}
+
+QCoro::Task<> AppDelegate::runDemoPill() {
+  QPointer<AppDelegate> self(this);
+  co_await demoSleep(2.5);
+  if (!self || !env_.pill) co_return;
+  env_.pill->beginTranscribing();
+  co_await demoSleep(3);
+  if (!self || !env_.pill) co_return;
+  env_.pill->setDidFallBackToClipboard(false);
+  env_.pill->setState(dictation::DictationState::success("Could you send me the report by Friday?"));
+}
+
+QCoro::Task<> AppDelegate::runDemoNotch() {
+  QPointer<AppDelegate> self(this);
+  std::string caption;
+  for (const auto& word : lifecycle::demoWords("Could you please send me the quarterly report by Friday morning")) {
+    caption += (caption.empty() ? "" : " ") + word;
+    env_.demo.notch("listening", caption);
+    co_await demoSleep(0.28);
+    if (!self) co_return;
+  }
+  env_.demo.notch("done", caption);
+  co_await demoSleep(3);
+}
+
+QCoro::Task<> AppDelegate::runDemoPanelFloat() {
+  QPointer<AppDelegate> self(this);
+  std::string caption;
+  for (const auto& word : lifecycle::demoWords("Could you please send me the quarterly report by Friday")) {
+    if (!env_.panel) co_return;
+    caption += (caption.empty() ? "" : " ") + word;
+    env_.panel->setCaption(QString::fromStdString(caption));
+    env_.panel->setPhase(DictatePhase::inserting);
+    co_await demoSleep(0.24);
+    if (!self) co_return;
+  }
+  co_await demoSleep(5);
+}
+
+QCoro::Task<> AppDelegate::runDemoLiveDictate(double seconds, bool keep) {
+  QPointer<AppDelegate> self(this);
+  dictation::dictationDebugLog("### --demo-live-dictate " + lifecycle::demoSecondsText(seconds) +
+                               "s — warming, then capturing. SPEAK NOW.");
+  co_await demoSleep(2);
+  if (!self) co_return;
+  toggleDictation();  // as the dictation key does: starts when the microphone is free
+  co_await demoSleep(seconds);
+  if (!self) co_return;
+  stopDictation();
+  co_await demoSleep(4);
+  if (!self) co_return;
+  dictation::dictationDebugLog("### --demo-live-dictate done");
+  if (!keep && env_.startUp.quit) env_.startUp.quit();
+}
+
+QCoro::Task<> AppDelegate::runDemoInsert(std::string text) {
+  QPointer<AppDelegate> self(this);
+  co_await demoSleep(7);  // time to put the cursor into another application's field
+  if (!self) co_return;
+  auto services = env_.dictationServices;
+  const bool trusted = services && services->accessibilityTrusted();
+  const auto front = env_.frontApplicationName ? env_.frontApplicationName() : std::nullopt;
+  demoLine(std::string("DEMO-INSERT canInsert=") + (trusted ? "true" : "false") + " target=" + front.value_or("?"));
+  if (services) {
+    services->resetTyped();
+    services->typeLive(lifecycle::demoInsertFirstStep(text));
+  }
+  co_await demoSleep(0.5);
+  if (!self) co_return;
+  if (services) services->typeLive(text);  // types only what is new
+  co_await demoSleep(2);
+  if (!self) co_return;
+  demoLine("DEMO-INSERT done");
+  if (env_.startUp.quit) env_.startUp.quit();
+}
+
+QCoro::Task<> AppDelegate::runDemoRecall(std::string question, bool keep) {
+  QPointer<AppDelegate> self(this);
+  co_await demoSleep(2);
+  if (!self) co_return;
+  recallHistory_.clear();
+  co_await askRecall(question);
+  if (!self || !env_.panel) co_return;
+  demoLine("DEMO-RECALL answer: " + env_.panel->recallAnswer().toStdString() +
+           "\nDEMO-RECALL source: " + env_.panel->recallSource().toStdString());
+  if (keep) co_return;
+  co_await demoSleep(2);
+  if (self && env_.startUp.quit) env_.startUp.quit();
+}
+
+QCoro::Task<> AppDelegate::runDemoCommand(std::string text, std::string instruction, bool keep) {
+  QPointer<AppDelegate> self(this);
+  co_await demoSleep(2);
+  if (!self) co_return;
+  const CapturedSelection selection{text, text};
+  auto rewriting = runCommand(selection, instruction, false);  // shown, never typed
+  co_await std::move(rewriting);
+  if (!self || !env_.panel) co_return;
+  demoLine("DEMO-COMMAND status: " + env_.panel->commandStatus().toStdString());
+  if (keep) co_return;
+  co_await demoSleep(2);
+  if (self && env_.startUp.quit) env_.startUp.quit();
 }
 
 QCoro::Task<> AppDelegate::runDemoMeeting(double seconds, bool ambient) {
   QPointer<AppDelegate> self(this);
-  auto clock = env_.clock;
-  const std::stop_token never;
-  auto sleep = [clock, never](double s) {
-    return lifecycle::sleepOnClock(clock, ClockKind::continuous,
-                                   std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s)),
-                                   never);
-  };
-  co_await sleep(4);
+  co_await demoSleep(4);
   if (!self) co_return;
   demoLine("DEMO-MEETING starting capture…");
   (void)startMeeting();
-  co_await sleep(1.5);
+  co_await demoSleep(1.5);
   if (!self) co_return;
   const std::string documentID = meetingDocID_.value_or("nil");
   demoLine("DEMO-MEETING doc=" + documentID + " active=" + (isMeetingActive() ? "true" : "false") +
            " — capturing " + std::to_string(static_cast<long long>(seconds)) + "s");
-  co_await sleep(seconds);
+  co_await demoSleep(seconds);
   if (!self) co_return;
   if (ambient) {
     demoLine("DEMO-MEETING ambient → Summarize so far…");
@@ -107,7 +233,7 @@ QCoro::Task<> AppDelegate::runDemoMeeting(double seconds, bool ambient) {
   }
   demoLine("DEMO-MEETING stopping → summarizing + extracting…");
   stopMeeting();
-  co_await sleep(80);
+  co_await demoSleep(80);
   if (!self) co_return;
   demoLine("DEMO-MEETING done doc=" + documentID);
   if (env_.startUp.quit) env_.startUp.quit();
@@ -115,8 +241,7 @@ QCoro::Task<> AppDelegate::runDemoMeeting(double seconds, bool ambient) {
 
 QCoro::Task<> AppDelegate::runDemoOffer() {
   QPointer<AppDelegate> self(this);
-  auto pause = lifecycle::sleepOnClock(env_.clock, ClockKind::continuous, std::chrono::seconds(2), {});
-  co_await std::move(pause);
+  co_await demoSleep(2);
   if (!self) co_return;
   if (env_.startUp.showMeetingOffer) co_return env_.startUp.showMeetingOffer(std::nullopt);
   showMeetingOffer(std::nullopt);
@@ -175,6 +300,13 @@ void AppDelegate::dismissOffer() {
   if (!isMeetingActive() && env_.hidePanel) env_.hidePanel();
 }
 
-QCoro::Task<> AppDelegate::demoFinished() { return awaitRun(demoTask_); }
+QCoro::Task<> AppDelegate::demoFinished() {
+  QPointer<AppDelegate> self(this);
+  const std::vector<Run> runs = demoTasks_;
+  for (const auto& run : runs) {
+    co_await awaitRun(run);
+    if (!self) co_return;
+  }
+}
 
 }  // namespace tessary

@@ -96,7 +96,7 @@ QCoro::Task<> AppDelegate::runRewriteTask(RewriteOperation operation, std::optio
               QCoreApplication::instance(), [self, operation, token, done, holder] {
                 auto run = [](QPointer<AppDelegate> self, RewriteOperation operation, std::string token,
                               std::shared_ptr<std::atomic<bool>> done) -> QCoro::Task<> {
-                  if (self) co_await self->runOwnedOperation(std::move(operation), std::move(token));
+                  if (self) co_await self->runOwnedOperation(operation, token);
                   done->store(true);
                 };
                 *holder = std::make_shared<QCoro::Task<>>(run(self, operation, token, done));

@@ -31,5 +31,14 @@ TEST(DemoSwitches, ValuesMustBeWholeAndReadable) {
   EXPECT_FALSE(parseDemoSwitches({"tessary", "--demo-recall"}).recallQuestion);
 }
 
+TEST(DemoSwitches, SecondsAndTheFirstTypingStepAreWrittenAsTheFlowsNeed) {
+  const std::pair<double, const char*> seconds[] = {{8, "8.0"}, {5.5, "5.5"}, {0.25, "0.25"}, {-3, "-3.0"}, {1e20, "1e+20"}};
+  for (const auto& [value, text] : seconds) EXPECT_EQ(demoSecondsText(value), text);
+  const std::pair<const char*, const char*> steps[] = {
+      {"", ""}, {"one", "one"}, {"one two", "one"}, {"one two three", "one"},
+      {"one two three four", "one two"}, {"  a   b c d e ", "a b"}};
+  for (const auto& [text, first] : steps) EXPECT_EQ(demoInsertFirstStep(text), first) << text;
+}
+
 }  // namespace
 }  // namespace tessary::lifecycle

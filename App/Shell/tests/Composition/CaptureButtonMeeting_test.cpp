@@ -2,7 +2,6 @@
 // a meeting started and stopped through them on the test PulseAudio daemon
 // leaves its document in the throwaway library and an ended job.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -13,15 +12,12 @@
 #include "App/AppModel/Qt/AppModel.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
-#include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Shell/Composition/WindowComposition.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Qt/CaptureButtonModel.h"
-#include "Platform/Preferences/PreferencesFile.h"
-#include "Inference/GemmaEngine/GemmaEngineSettings.h"
+#include "App/Shell/tests/Composition/ThrowawayLibrary.h"
 #include "Storage/MarkdownStore/MarkdownStore.h"
-#include "Transcription/Toolkit/PocketSphinxToolkit.h"
 
 namespace tessary::window {
 namespace {
@@ -40,34 +36,14 @@ bool processEventsUntil(const std::function<bool()>& done, std::chrono::seconds 
 class CaptureButtonMeeting : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "capture-button-test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    testing::ensureApplication();
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "run under scripts/test-services.sh (no PulseAudio daemon)";
-    root_ = fs::temp_directory_path() / ("tessary-capture-button-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
-    platform::PreferencesFile::installStandardForTesting(
-        std::make_shared<platform::PreferencesFile>(root_ / "preferences.json"));
-    ASSERT_TRUE(docops::AppStores::setUpScratchVault(root_ / "vault"));
-    // The language model's folders are empty throwaway ones: no summary can be made.
-    auto gemma = inference::GemmaEngineSettings::forFolders(root_ / "hub", root_ / "data", root_ / "cache");
-    gemma.downloader = nullptr;
-    live::configureSharedGemmaEngine(std::move(gemma));
-    // The speaker split looks for its models below a throwaway folder too.
-    speechkit::PocketSphinxOptions speech;
-    speech.downloadRoot = root_ / "speech-models";
-    speechkit::SpeechToolkit::setShared(speechkit::makePocketSphinxToolkit(speech));
+    library_ = std::make_unique<testing::ThrowawayLibrary>("capture-button");
+    ASSERT_TRUE(library_->ready());
     composeWindow({"tessary"});
   }
-  void TearDown() override {
-    platform::PreferencesFile::installStandardForTesting(nullptr);
-    speechkit::SpeechToolkit::setShared(nullptr);
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-  fs::path root_;
+  void TearDown() override { library_.reset(); }
+  std::unique_ptr<testing::ThrowawayLibrary> library_;
 };
 
 TEST_F(CaptureButtonMeeting, WithoutTheModelsTheStartIsRefusedAndNoJobIsMade) {

@@ -3,9 +3,7 @@
 #include "App/Shell/Composition/WindowComposition.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QCoreApplication>
 #include <filesystem>
 
 #include "App/AppModel/Qt/AppModel.h"
@@ -15,25 +13,18 @@
 #include "App/DocumentOperations/AppStores.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Rules/SupportPaths.h"
-#include "Platform/Preferences/PreferencesFile.h"
+#include "App/Shell/tests/Composition/ThrowawayLibrary.h"
 
 namespace tessary::window {
 namespace {
 namespace fs = std::filesystem;
 
 TEST(WindowComposition, TheWindowUsesTheThrowawayLibraryEverywhere) {
-  static int argc = 1;
-  static char name[] = "composition-test";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  const fs::path root = fs::temp_directory_path() / ("tessary-window-composition-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-  auto preferences = std::make_shared<platform::PreferencesFile>(root / "preferences.json");
-  preferences->set("me.name", "Grace");
-  platform::PreferencesFile::installStandardForTesting(preferences);
-  ASSERT_TRUE(docops::AppStores::setUpScratchVault(root / "vault"));
+  testing::ensureApplication();
+  testing::ThrowawayLibrary library("window-composition");
+  ASSERT_TRUE(library.ready());
+  library.preferences().set("me.name", "Grace");
+  const fs::path& root = library.root();
 
   const app::AppModelEnvironment env = appModelEnvironment({"tessary", "--screen", "people"});
   EXPECT_EQ(env.supportDirectory, root / "vault" / "support");
@@ -53,9 +44,6 @@ TEST(WindowComposition, TheWindowUsesTheThrowawayLibraryEverywhere) {
   EXPECT_EQ(model.screen(), app::Screen::people);
   EXPECT_EQ(model.userName(), "Grace");
   EXPECT_TRUE(documentModel().recordingName("none", true) == std::nullopt);
-
-  platform::PreferencesFile::installStandardForTesting(nullptr);
-  fs::remove_all(root);
 }
 
 }  // namespace

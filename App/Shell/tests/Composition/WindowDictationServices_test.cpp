@@ -5,22 +5,16 @@
 #include "App/Shell/Composition/WindowDictationServices.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QCoreApplication>
-#include <filesystem>
 #include <future>
 
 #include "App/DocumentOperations/AppStores.h"
-#include "App/LiveMeeting/SharedGemmaEngine.h"
+#include "App/Shell/tests/Composition/ThrowawayLibrary.h"
 #include "Capture/tests/Live/LiveAudioTestSupport.h"
-#include "Inference/GemmaEngine/GemmaEngineSettings.h"
-#include "Platform/Preferences/PreferencesFile.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 
 namespace tessary::window {
 namespace {
-namespace fs = std::filesystem;
 
 class WindowDictationMicrophone : public tessary::testing::LiveAudioTest {};
 
@@ -47,20 +41,9 @@ TEST_F(WindowDictationMicrophone, ADeadMicrophoneCannotBeOpened) {
 }
 
 TEST(WindowDictationSave, ADictationIsSavedWithTheApplicationItWentInto) {
-  static int argc = 1;
-  static char name[] = "window-dictation-save";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  const fs::path root = fs::temp_directory_path() / ("tessary-window-dictation-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-  platform::PreferencesFile::installStandardForTesting(
-      std::make_shared<platform::PreferencesFile>(root / "preferences.json"));
-  ASSERT_TRUE(docops::AppStores::setUpScratchVault(root / "vault"));
-  auto gemma = inference::GemmaEngineSettings::forFolders(root / "hub", root / "data", root / "cache");
-  gemma.downloader = nullptr;
-  live::configureSharedGemmaEngine(std::move(gemma));
+  testing::ensureApplication();
+  testing::ThrowawayLibrary library("window-dictation");
+  ASSERT_TRUE(library.ready());
 
   WindowDictationServices services;
   const std::string id = "doc_" + DocumentID::make().rawValue();
@@ -76,9 +59,6 @@ TEST(WindowDictationSave, ADictationIsSavedWithTheApplicationItWentInto) {
   const auto lines = docops::AppStores::documentStore()->segments(DocumentID(id));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "buy milk and eggs");
-
-  platform::PreferencesFile::installStandardForTesting(nullptr);
-  fs::remove_all(root);
 }
 
 }  // namespace

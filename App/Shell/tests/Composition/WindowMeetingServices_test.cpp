@@ -4,7 +4,6 @@
 #include "App/Shell/Composition/WindowMeetingServices.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +15,7 @@
 #include "App/LiveMeeting/Audio/MeetingAudioFiles.h"
 #include "App/MeetingLifecycle/AudioOwner.h"
 #include "Capture/Wav/WavFile.h"
-#include "Platform/Preferences/PreferencesFile.h"
+#include "App/Shell/tests/Composition/ThrowawayLibrary.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 #include "Storage/MarkdownStore/MarkdownStore.h"
 
@@ -27,24 +26,13 @@ namespace fs = std::filesystem;
 class WindowMeetingServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tessary-window-meeting-services-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
-    platform::PreferencesFile::installStandardForTesting(
-        std::make_shared<platform::PreferencesFile>(root_ / "preferences.json"));
-    ASSERT_TRUE(docops::AppStores::setUpScratchVault(root_ / "vault"));
-
+    ASSERT_TRUE(library_.ready());
     const Date now = Date::fromSystemClock(std::chrono::system_clock::now());
     const Document document{id_, DocumentKind::meeting, CaptureSource::live, "Standup", {}, std::nullopt,
                             now, now, "", std::nullopt, std::nullopt, std::nullopt};
     const Segment line{SegmentID::make(), id_, 0, SegmentSource::transcript, "Others", 0.0, 2.0,
                        "Morning, everyone.", std::nullopt};
     docops::AppStores::documentStore()->writeTranscript(document, "# Standup", {line});
-  }
-  void TearDown() override {
-    platform::PreferencesFile::installStandardForTesting(nullptr);
-    fs::remove_all(root_);
   }
 
   void writeOthers(const std::vector<float>& samples) {
@@ -55,7 +43,7 @@ class WindowMeetingServicesTest : public ::testing::Test {
     writer.finish();
   }
 
-  fs::path root_;
+  testing::ThrowawayLibrary library_{"window-meeting-services"};
   DocumentID id_ = DocumentID::make();
   WindowMeetingServices services_{nullptr, nullptr, [] { return speakers::makeLibrarySpeakerOperations(); }};
 };

@@ -3,24 +3,17 @@
 // for a dictation through the application delegate (here it tells that the
 // models are missing); under Wayland no key is grabbed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 
-#include <filesystem>
-#include <functional>
 #include <vector>
 
-#include "App/DocumentOperations/AppStores.h"
-#include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/NotchPanel/Qt/RedesignPanelController.h"
 #include "App/Shell/Composition/DesktopComposition.h"
 #include "App/Shell/Composition/WindowComposition.h"
-#include "Inference/GemmaEngine/GemmaEngineSettings.h"
-#include "Platform/Preferences/PreferencesFile.h"
-#include "Transcription/Toolkit/PocketSphinxToolkit.h"
+#include "App/Shell/tests/Composition/ThrowawayLibrary.h"
+#include "FieldSupport.h"
 
 // Last: Xlib's macros (Status, Bool) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -28,17 +21,8 @@
 
 namespace tessary::window {
 namespace {
-namespace fs = std::filesystem;
 
-bool eventually(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testing::eventually;
 
 // Presses and releases the chord's keys in order, as a person would.
 void pressChord(const std::vector<const char*>& keys) {
@@ -65,26 +49,13 @@ TEST(WindowHotkeys, WaylandGrantsNoGlobalHotkeys) {
 
 TEST(WindowHotkeys, TheConfiguredDictationKeyOpensThePanelForADictation) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run under scripts/test-services.sh (no X display)";
-  static int argc = 1;
-  static char name[] = "tessary_window_hotkeys_test";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  // The panel renders on this thread: no render thread is left running at exit.
+  ::setenv("QSG_RENDER_LOOP", "basic", 1);
+  testing::ensureApplication<QGuiApplication>();
   ::unsetenv("XDG_SESSION_TYPE");
-
-  const fs::path root = fs::temp_directory_path() / ("tessary-window-hotkeys-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-  auto preferences = std::make_shared<platform::PreferencesFile>(root / "preferences.json");
-  preferences->set("hotkeys.dictation", "Ctrl+Alt+D");
-  platform::PreferencesFile::installStandardForTesting(preferences);
-  ASSERT_TRUE(docops::AppStores::setUpScratchVault(root / "vault"));
-  auto gemma = inference::GemmaEngineSettings::forFolders(root / "hub", root / "data", root / "cache");
-  gemma.downloader = nullptr;
-  live::configureSharedGemmaEngine(std::move(gemma));
-  speechkit::PocketSphinxOptions speech;
-  speech.downloadRoot = root / "speech-models";
-  speechkit::SpeechToolkit::setShared(speechkit::makePocketSphinxToolkit(speech));
+  testing::ThrowawayLibrary library("window-hotkeys");
+  ASSERT_TRUE(library.ready());
+  library.preferences().set("hotkeys.dictation", "Ctrl+Alt+D");
 
   composeWindow({"tessary"});
   AppDelegate* delegate = appDelegate();
@@ -100,10 +71,6 @@ TEST(WindowHotkeys, TheConfiguredDictationKeyOpensThePanelForADictation) {
   EXPECT_EQ(panel->mode(), RedesignPanel::Mode::dictate);
   EXPECT_NE(panel->caption().indexOf(QStringLiteral("download")), -1) << panel->caption().toStdString();
   EXPECT_TRUE(delegate->captureOwnership().isFree()) << "no microphone without the models";
-
-  platform::PreferencesFile::installStandardForTesting(nullptr);
-  speechkit::SpeechToolkit::setShared(nullptr);
-  fs::remove_all(root);
 }
 
 }  // namespace

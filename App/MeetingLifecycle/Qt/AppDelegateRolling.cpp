@@ -208,6 +208,8 @@ QCoro::Task<AppDelegate::RollingOutcome> AppDelegate::runRollingDictation(std::s
   } catch (...) {
     failure = std::current_exception();
   }
+  // A cancel that came as the engine was releasing still ends the run unsaved.
+  if (!failure && run->stop->stop_requested()) failure = std::make_exception_ptr(TessaryError::cancelled());
   events->finish();
   if (!forwarding->isReady()) co_await *forwarding;
   if (failure) {

@@ -118,5 +118,20 @@ TEST_F(RollingRoad, AFailingPauseDetectorEndsWithAnIssueAndNoLeaseHeld) {
   EXPECT_TRUE(d.captureOwnership().isFree());
 }
 
+TEST_F(RollingRoad, ACancelledRunSavesNothingAndGivesTheLeaseBack) {
+  auto& d = make();
+  d.dictationKeyPressed();
+  ASSERT_TRUE(spinUntil([&] { return services->opened(); }));
+  services->speak(2);
+  ASSERT_TRUE(spinUntil([&] { return scheduler->leaseInForce().has_value(); }));
+  d.forceReleaseCapture();
+  ASSERT_TRUE(runEnded(d));
+  spinFor(20);
+  EXPECT_FALSE(scheduler->leaseInForce());
+  EXPECT_TRUE(services->saves().empty());
+  EXPECT_TRUE(rolling->field.pasted.empty());
+  EXPECT_EQ(pill.state().kind, dictation::DictationState::Case::hidden);
+}
+
 }  // namespace
 }  // namespace tessary::lifecycle::test

@@ -15,7 +15,9 @@
 #include "App/LiveMeeting/Composition/MeetingPipelineFactory.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/MeetingLifecycle/Wiring/LiveMeetingAdapters.h"
+#include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Models/OfflineAssetInventory.h"
 #include "App/Shell/Composition/DesktopComposition.h"
 #include "App/Shell/Composition/WindowMeetingServices.h"
 #include "App/Shell/Qt/CaptureButtonModel.h"
@@ -85,6 +87,15 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
   env.startUp.isTestProcess = std::getenv("TESSARY_TEST_PROCESS") != nullptr;
   env.startUp.arguments = std::move(arguments);
   env.startUp.quit = [] { QCoreApplication::quit(); };
+  // The launch model check: the speech model of the dictation language, warmed when it is there.
+  env.startUp.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };
+  env.startUp.speechModelReady = [](const std::string& language) {
+    return models::readiness(models::speechAsset(language), models::defaultRoots()).isReady();
+  };
+  env.startUp.warmSpeechModel = [](const std::string& language) { return RoutedTranscriber(560).prewarm(language); };
+  env.startUp.shutdownLanguageEngine = [] {
+    if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->shutdown(6.5);
+  };
   const auto attach = composeDesktop(env, content);
 
   auto* delegate = new AppDelegate(std::move(env), QCoreApplication::instance());

@@ -12,6 +12,7 @@
 #include "App/AppModel/Wiring/AppAreas.h"
 #include "App/ContentServices/ContentServices.h"
 #include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
+#include "App/Dictation/Store/DictationIssue.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/DeletedArtifact.h"
@@ -19,6 +20,7 @@
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Models/OfflineAssetInventory.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Shell/Composition/MeetingComposition.h"
 #include "App/Shell/Qt/AppModelView.h"
@@ -69,6 +71,8 @@ void installHandles() {
   docops::AppHandles handles;
   handles.sharedGemmaEngine = [] { return std::shared_ptr<inference::LanguageEngine>(live::sharedGemmaEngine()); };
   memory::installMemoryHandles(handles);
+  // Every model-backed start is refused until the four required models are here.
+  handles.requiredModelsReady = [] { return !dictation::modelsMissingIssue(models::requiredReadiness()); };
   docops::installAppHandles(std::move(handles));
 }
 

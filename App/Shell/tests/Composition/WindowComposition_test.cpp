@@ -37,6 +37,8 @@ TEST(WindowComposition, TheWindowUsesTheThrowawayLibraryEverywhere) {
   EXPECT_EQ(contentServices().bindings().supportDirectoryOverride(), root / "vault" / "support");
   EXPECT_TRUE(docops::appHandles().indexDocument) << "indexing goes to the memory engine";
   EXPECT_TRUE(docops::appHandles().sharedGemmaEngine);
+  ASSERT_TRUE(docops::appHandles().requiredModelsReady);
+  EXPECT_FALSE(docops::requiredModelsReady()) << "no model is in the throwaway library";
   EXPECT_TRUE(memoryService());
 
   app::AppModel& model = shell::windowAppModel();

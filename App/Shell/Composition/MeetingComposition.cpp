@@ -122,6 +122,9 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
   actions.meetingBusy = [self] { return self && self->isMeetingBusy(); };
   actions.captureBusy = [self] { return self && self->isCaptureBusy(); };
   shell::installCaptureActions(std::move(actions));
+  // The last steps of a quit: the language engine gets at most 6.5 s.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, delegate,
+                   [delegate] { delegate->applicationWillTerminate(); });
   QObject::connect(delegate, &AppDelegate::meetingStateChanged, delegate, [] { shell::captureStateChanged(); });
   QObject::connect(delegate, &AppDelegate::captureStateChanged, delegate, [] { shell::captureStateChanged(); });
   return *delegate;

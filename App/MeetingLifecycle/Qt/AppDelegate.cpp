@@ -61,6 +61,12 @@ QCoro::Task<> AppDelegate::awaitRun(std::optional<Run> run) {
   }
 }
 
+AppDelegate::Run AppDelegate::runOf(QCoro::Task<> task) {
+  Run run;
+  run.task = std::make_shared<QCoro::Task<>>(std::move(task));
+  return run;
+}
+
 void AppDelegate::returnToIdle() { setMeetingPhase(MeetingPhase::idle); }
 
 lifecycle::MeetingRecording& AppDelegate::meeting() {

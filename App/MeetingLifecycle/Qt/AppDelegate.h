@@ -434,6 +434,8 @@ class AppDelegate : public QObject {
 
   // Resolves once `run`'s task has ended (at once without one).
   static QCoro::Task<> awaitRun(std::optional<Run> run);
+  // A run over a task already started.
+  static Run runOf(QCoro::Task<> task);
   void setMeetingPhase(MeetingPhase phase);
   void returnToIdle();
   lifecycle::CaptureState captureState() const;

@@ -36,11 +36,7 @@ void AppDelegate::demoLine(const std::string& line) {
 void AppDelegate::applyDemoSwitches() {
   const lifecycle::DemoSwitches switches = lifecycle::parseDemoSwitches(env_.startUp.arguments);
   // Each switch given runs on its own, in this order.
-  auto start = [this](QCoro::Task<> task) {
-    Run run;
-    run.task = std::make_shared<QCoro::Task<>>(std::move(task));
-    demoTasks_.push_back(std::move(run));
-  };
+  auto start = [this](QCoro::Task<> task) { demoTasks_.push_back(runOf(std::move(task))); };
   if (env_.pill && switches.pill) {
     env_.pill->listen();
     if (env_.demo.showPill) env_.demo.showPill();

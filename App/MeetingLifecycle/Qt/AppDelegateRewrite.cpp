@@ -71,9 +71,7 @@ std::function<bool()> AppDelegate::rewriteCurrency(const std::string& token) con
 
 void AppDelegate::runRewrite(RewriteOperation operation, std::function<void()> notRun) {
   if (env_.panel) env_.panel->setIsTransforming(true);
-  Run run;
-  run.task = std::make_shared<QCoro::Task<>>(runRewriteTask(std::move(operation), notchSession_, std::move(notRun)));
-  rewriteTask_ = std::move(run);
+  rewriteTask_ = runOf(runRewriteTask(std::move(operation), notchSession_, std::move(notRun)));
 }
 
 QCoro::Task<> AppDelegate::runRewriteTask(RewriteOperation operation, std::optional<std::string> session,
@@ -293,9 +291,7 @@ void AppDelegate::openRecallSource() {
                                                      : app::Screen::transcripts;
     self->routes_.request(lifecycle::CitationRoute{screen, citation.documentID, citation.segmentID}, true);
   };
-  Run run;
-  run.task = std::make_shared<QCoro::Task<>>(open(QPointer<AppDelegate>(this), citation, env_.recall.documentKind));
-  recallTask_ = std::move(run);
+  recallTask_ = runOf(open(QPointer<AppDelegate>(this), citation, env_.recall.documentKind));
 }
 
 // ---- Esc

@@ -34,9 +34,7 @@ QCoro::Task<bool> AppDelegate::warmSpeechModel(std::string language) {
 
 void AppDelegate::prewarmSpeechModel(const std::string& language) {
   // Replaces the previous warm-up; the dictation start waits for this one.
-  Run run;
-  run.task = std::make_shared<QCoro::Task<>>(runPrewarm(language));
-  prewarmTask_ = std::move(run);
+  prewarmTask_ = runOf(runPrewarm(language));
 }
 
 QCoro::Task<> AppDelegate::runPrewarm(std::string language) {
@@ -49,9 +47,7 @@ QCoro::Task<> AppDelegate::runPrewarm(std::string language) {
 }
 
 void AppDelegate::requiredModelsDownloaded() {
-  Run run;
-  run.task = std::make_shared<QCoro::Task<>>(warmDictationLanguage());
-  speechModelTask_ = std::move(run);
+  speechModelTask_ = runOf(warmDictationLanguage());
 }
 
 QCoro::Task<> AppDelegate::warmDictationLanguage() {
@@ -87,9 +83,7 @@ void AppDelegate::modelUpdateStateChanged(ModelDownloadState state) {
       }
       return;
     case ModelDownloadState::Case::done: {
-      Run run;
-      run.task = std::make_shared<QCoro::Task<>>(confirmRequiredModels());
-      speechModelTask_ = std::move(run);
+      speechModelTask_ = runOf(confirmRequiredModels());
       return;
     }
     case ModelDownloadState::Case::idle:
@@ -109,9 +103,7 @@ void AppDelegate::requiredModelsStateChanged(ModelDownloadState state) {
     case ModelDownloadState::Case::idle:
       return;
     case ModelDownloadState::Case::failed: {
-      Run run;
-      run.task = std::make_shared<QCoro::Task<>>(showRequiredModelsFailure());
-      speechModelTask_ = std::move(run);
+      speechModelTask_ = runOf(showRequiredModelsFailure());
       return;
     }
     case ModelDownloadState::Case::done:
@@ -139,9 +131,7 @@ QCoro::Task<> AppDelegate::showRequiredModelsFailure() {
 
 void AppDelegate::downloadSpeechModelFromPanel() {
   if (!env_.panel || env_.panel->speechModelDownloading()) return;
-  Run run;
-  run.task = std::make_shared<QCoro::Task<>>(runDownloadFromPanel());
-  speechModelTask_ = std::move(run);
+  speechModelTask_ = runOf(runDownloadFromPanel());
 }
 
 QCoro::Task<> AppDelegate::runDownloadFromPanel() {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -256,6 +257,16 @@ class DelegateHarness {
     timer.start();
     while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+  }
+  // Runs the event loop until the task that `started` gives has ended (10 s at most).
+  bool ended(const std::function<QCoro::Task<>()>& started) {
+    bool done = false;
+    auto wait = [&]() -> QCoro::Task<> {
+      co_await started();
+      done = true;
+    };
+    auto waiting = wait();
+    return spinUntil([&] { return done; });
   }
   void spinFor(int milliseconds) {
     QElapsedTimer timer;

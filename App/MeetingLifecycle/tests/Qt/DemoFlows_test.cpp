@@ -25,8 +25,9 @@ class DemoFlows : public DelegateFixture {
     env.startUp.demoOutput = [this](const std::string& line) { lines.push_back(line); };
     env.startUp.quit = [this] { ++quits; };
   }
-  // Runs the switches' flows to their end, moving the clock along.
-  bool run(std::vector<std::string> arguments) {
+  // Runs the switches' flows to their end, moving the clock along; `tick`
+  // looks in at every step.
+  bool run(std::vector<std::string> arguments, const std::function<void()>& tick = {}) {
     env.startUp.arguments = std::move(arguments);
     env.startUp.arguments.insert(env.startUp.arguments.begin(), "tessary");
     auto& d = make();
@@ -39,6 +40,7 @@ class DemoFlows : public DelegateFixture {
     auto waiting = wait();
     for (int i = 0; i < 3000 && !finished; ++i) {
       spinFor(1);
+      if (tick) tick();
       clock->advance(std::chrono::milliseconds(100));
     }
     return finished;
@@ -113,25 +115,12 @@ TEST_F(DemoFlows, ALiveDictationListensForTheGivenSecondsThenQuits) {
   EXPECT_FALSE(services->opened());
 
   bool wasOpened = false;
-  services->modelsIssue.reset();
-  env.startUp.arguments = {"tessary", "--demo-live-dictate", "5"};
-  auto& d = make();
-  d.applyDemoSwitches();
-  bool finished = false;
-  auto wait = [&]() -> QCoro::Task<> {
-    co_await d.demoFinished();
-    finished = true;
-  };
-  auto waiting = wait();
-  for (int i = 0; i < 3000 && !finished; ++i) {
-    spinFor(1);
+  ASSERT_TRUE(run({"--demo-live-dictate", "5"}, [&] {
     if (services->opened() && !wasOpened) {
       wasOpened = true;
       services->speak(2);
     }
-    clock->advance(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(finished);
+  }));
   EXPECT_TRUE(wasOpened);
   EXPECT_EQ(services->saves().size(), 1u) << "the dictation is finished and saved as usual";
   EXPECT_EQ(quits, 1);

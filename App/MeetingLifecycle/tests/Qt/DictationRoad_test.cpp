@@ -25,13 +25,7 @@ class DictationRoad : public DelegateFixture {
     env.pill = &pill;
   }
   bool runEnded(AppDelegate& d) {
-    bool ended = false;
-    auto wait = [&]() -> QCoro::Task<> {
-      co_await d.dictationFinished();
-      ended = true;
-    };
-    auto waiting = wait();
-    return spinUntil([&] { return ended; });
+    return ended([&] { return d.dictationFinished(); });
   }
   std::shared_ptr<FakeDictation> services = std::make_shared<FakeDictation>();
   dictation::DictationController pill;

@@ -89,13 +89,7 @@ class RealMicrophone : public tessary::testing::LiveAudioTest, public DelegateHa
     LiveAudioTest::TearDown();
   }
   bool runEnded(AppDelegate& d) {
-    bool ended = false;
-    auto wait = [&]() -> QCoro::Task<> {
-      co_await d.dictationFinished();
-      ended = true;
-    };
-    auto waiting = wait();
-    return spinUntil([&] { return ended; });
+    return ended([&] { return d.dictationFinished(); });
   }
   std::shared_ptr<MicrophoneDictation> services = std::make_shared<MicrophoneDictation>();
 };

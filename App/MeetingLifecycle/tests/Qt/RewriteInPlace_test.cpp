@@ -37,13 +37,7 @@ class RewriteInPlace : public DelegateFixture {
     return d;
   }
   bool rewriteEnded(AppDelegate& d) {
-    bool ended = false;
-    auto wait = [&]() -> QCoro::Task<> {
-      co_await d.rewriteFinished();
-      ended = true;
-    };
-    auto waiting = wait();
-    return spinUntil([&] { return ended; });
+    return ended([&] { return d.rewriteFinished(); });
   }
   std::shared_ptr<FakeDictation> dictation = std::make_shared<FakeDictation>();
   std::shared_ptr<FakeRewrite> rewrite = std::make_shared<FakeRewrite>();

@@ -27,13 +27,7 @@ class RollingRoad : public DelegateFixture {
     env.pill = &pill;
   }
   bool runEnded(AppDelegate& d) {
-    bool ended = false;
-    auto wait = [&]() -> QCoro::Task<> {
-      co_await d.dictationFinished();
-      ended = true;
-    };
-    auto waiting = wait();
-    return spinUntil([&] { return ended; });
+    return ended([&] { return d.dictationFinished(); });
   }
   std::string debugLog() {
     dictation::flushDictationDebugLog();

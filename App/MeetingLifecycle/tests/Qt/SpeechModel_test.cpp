@@ -46,13 +46,7 @@ class SpeechModel : public DelegateFixture {
     return d;
   }
   bool workEnded(AppDelegate& d) {
-    bool ended = false;
-    auto wait = [&]() -> QCoro::Task<> {
-      co_await d.speechModelWorkFinished();
-      ended = true;
-    };
-    auto waiting = wait();
-    return spinUntil([&] { return ended; });
+    return ended([&] { return d.speechModelWorkFinished(); });
   }
   std::shared_ptr<FakeDictation> services = std::make_shared<FakeDictation>();
   bool warms = true;

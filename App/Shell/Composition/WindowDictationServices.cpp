@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "App/AppModel/Qt/AppModel.h"
@@ -47,6 +49,8 @@ struct FrontWindow {
 std::optional<FrontWindow> frontWindow() {
   const auto front = ax::frontApplication();
   if (!front) return std::nullopt;
+  // Dictating into our own window names this application as itself.
+  if (front->pid == ::getpid()) return FrontWindow{std::string(shell::kBundleID), front->pid, "Tessary"};
   return FrontWindow{replacer::bundleIDOfProcess(front->pid).value_or(""), front->pid, front->name};
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QWindow>
 
 #include "App/Shell/Composition/WindowDictationServices.h"
+#include "App/Shell/Rules/SupportPaths.h"
 #include "FieldSupport.h"
 
 namespace tessary::window {
@@ -79,6 +81,21 @@ TEST_F(WindowDictationPaste, TheKeysAreWithheldOnceTheFocusMovedToAnotherWindow)
   EXPECT_EQ(keys(elsewhere), "");
   EXPECT_EQ(text(dictatedInto), "");
   EXPECT_EQ(clipboard(elsewhere), "Private note.") << "the text waits on the clipboard";
+}
+
+TEST_F(WindowDictationPaste, DictatingIntoOurOwnWindowNamesThisApplication) {
+  QWindow own;
+  own.resize(300, 80);
+  own.show();
+  own.requestActivate();
+  std::string target;
+  ASSERT_TRUE(eventually([&] {
+    target = services_.frontApplication();
+    return target == shell::kBundleID;
+  })) << target;
+  const auto source = services_.sourceApplication(target);
+  EXPECT_TRUE(source.isThisApplication);
+  EXPECT_EQ(source.name, "Tessary");
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
+  alive_->store(false);
   // Wake every sleep so no pool thread waits on a clock for a delegate that is gone.
   for (auto* run : {&meetingProcessingTask_, &cancelFollowUp_, &meetingTimer_, &audioSessionLinkTask_,
                     &ambientActionTask_, &launchRecoveryTask_, &dictateTicker_, &captureWatch_, &silenceWatch_, &dictationTask_, &recallTask_, &commandTask_, &offerDismiss_, &rewriteTask_}) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -569,6 +570,8 @@ class AppDelegate : public QObject {
   struct SessionMirror;
   std::shared_ptr<SessionMirror> sessionMirror_;
   std::shared_ptr<dictation::RewriteOwnership> rewrite_;
+  // False once the delegate is gone; read by the threads that wait on its work.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   std::optional<Run> rewriteTask_;
   std::optional<Run> speechModelTask_;
   std::optional<Anchor> resultAnchor_;

@@ -83,10 +83,11 @@ QCoro::Task<> AppDelegate::runRewriteTask(RewriteOperation operation, std::optio
   // The ownership cancels and awaits the previous operation, then runs this
   // one (on the main thread) while its claim holds; a claim refused because
   // the session changed runs nothing.
-  auto performing = app::onPool([ownership, mirror, session, self, operation, ran] {
+  auto alive = alive_;
+  auto performing = app::onPool([ownership, mirror, session, self, operation, ran, alive] {
     ownership->perform(
         session, [mirror, session] { return mirror->get() == session; },
-        [self, operation, ran](const std::string& token) {
+        [self, operation, ran, alive](const std::string& token) {
           ran->store(true);
           auto done = std::make_shared<std::atomic<bool>>(false);
           auto holder = std::make_shared<std::shared_ptr<QCoro::Task<>>>();
@@ -101,7 +102,7 @@ QCoro::Task<> AppDelegate::runRewriteTask(RewriteOperation operation, std::optio
               },
               Qt::QueuedConnection);
           // Once the delegate is gone its operation ends at its next step.
-          while (!done->load() && !self.isNull()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          while (!done->load() && alive->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
   });
   co_await std::move(performing);

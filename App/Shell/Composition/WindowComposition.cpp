@@ -20,17 +20,20 @@
 #include "App/DocumentOperations/SpeakerCounts.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Models/Defaults/DefaultModelsEnvironment.h"
 #include "App/Models/OfflineAssetInventory.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Shell/Composition/MeetingComposition.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
+#include "App/Shell/Rules/LaunchValues.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Core/Runtime/Clock.h"
 #include "Core/Runtime/Task.h"
 #include "Platform/Preferences/PreferencesFile.h"
 #include "Storage/MarkdownStore/MarkdownStore.h"
+#include "Transcription/Diarizer/SpeakerDiarizationBackend.h"
 
 namespace tessary::window {
 
@@ -76,6 +79,20 @@ void installHandles() {
   docops::installAppHandles(std::move(handles));
 }
 
+// The models' readiness and fetches over this process's folders and engine;
+// a fetch runs only when the user asks for the models.
+void installModels() {
+  models::DefaultEnvironmentHooks hooks;
+  hooks.fetchLanguageModel = [](const std::function<void(double)>& progress) {
+    live::sharedGemmaEngine()->downloadModel(progress);
+  };
+  hooks.prepareSpeakerSeparation = [] { SpeakerDiarizationBackend().prewarm(); };
+  hooks.firstRunPending = [] {
+    return !platform::PreferencesFile::standard()->boolean(shell::kOnboardingDoneKey).valueOr(false);
+  };
+  models::installModelsEnvironment(models::defaultModelsEnvironment(std::move(hooks)));
+}
+
 std::shared_ptr<const ContentServices> makeContentServices() {
   // The headless verbs' engines and speech, with the window's threads.
   headless::MainThreadHost host;
@@ -118,6 +135,7 @@ void composeWindow(std::vector<std::string> arguments) {
   // Made before the handles: the headless bindings install handles of their own.
   composition().content = makeContentServices();
   installHandles();
+  installModels();
   composition().memory = std::make_shared<memory::LibraryMemoryService>();
 
   shell::installAppModelFactory([arguments] {

@@ -11,6 +11,7 @@
 #include "App/ContentServices/ContentServices.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/Models/OfflineAssetInventory.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/Shell/tests/Composition/ThrowawayLibrary.h"
@@ -39,6 +40,8 @@ TEST(WindowComposition, TheWindowUsesTheThrowawayLibraryEverywhere) {
   EXPECT_TRUE(docops::appHandles().sharedGemmaEngine);
   ASSERT_TRUE(docops::appHandles().requiredModelsReady);
   EXPECT_FALSE(docops::requiredModelsReady()) << "no model is in the throwaway library";
+  EXPECT_TRUE(models::modelsEnvironment().defaultRoots && models::modelsEnvironment().fetch)
+      << "the models are read and fetched over this process's folders";
   EXPECT_TRUE(memoryService());
 
   app::AppModel& model = shell::windowAppModel();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string_view>
@@ -133,21 +134,23 @@ lifecycle::CallBasis callBasis(live::MeetingCall::Basis basis) {
 
 // Call detection polls on a thread of its own; each call reaches the delegate
 // on the main thread, once the delegate exists.
-void composeCallDetection(AppDelegateEnvironment& env, const std::shared_ptr<QPointer<AppDelegate>>& delegate) {
+void composeCallDetection(AppDelegateEnvironment& env, const std::shared_ptr<QPointer<AppDelegate>>& delegate,
+                          const std::shared_ptr<std::atomic<bool>>& captureBusy) {
   auto calls = std::make_shared<live::MeetingAutoArm>(std::make_shared<live::LiveMeetingCallEnvironment>(
       [] { return live::MeetingCallCalendarScope::fromCalendarSettings(calendar::sharedCalendarProvider()->kind()); },
       [] { return calendar::sharedCalendarProvider(); }));
-  env.startUp.installCallDetectionHooks = [calls, delegate] {
-    calls->isEnabled = [] { return shell::ModePreferences::shared().meetingAutoArm() != "off"; };
+  env.startUp.installCallDetectionHooks = [calls, delegate, captureBusy] {
+    // The polling thread reads the preferences file itself, which locks.
+    calls->isEnabled = [] {
+      return platform::PreferencesFile::standard()->string(shell::preference_keys::meetingAutoArm).valueOr(std::string("offer")) != "off";
+    };
     calls->ignoredApps = [] {
-      const auto apps = shell::ModePreferences::shared().meetingIgnoredApps();
+      const auto apps = platform::PreferencesFile::standard()->stringList(shell::preference_keys::meetingIgnoredApps).valueOr({});
       return std::set<std::string>(apps.begin(), apps.end());
     };
-    calls->isBusy = [delegate] {
-      bool busy = false;
-      app::runOnMainThread([&] { busy = *delegate && (*delegate)->isCaptureBusy(); });
-      return busy;
-    };
+    // Read on the polling thread: the main thread keeps it current, so a
+    // poll never waits on the main thread (which may be quitting).
+    calls->isBusy = [busy = captureBusy] { return busy->load(); };
     calls->onDetected = [delegate](const live::MeetingCall& call) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
@@ -179,7 +182,8 @@ std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
   env.command = windowCommandServices(std::move(content));
   env.rewriteServices = std::make_shared<WindowRewriteServices>();
   env.recall = recallServices();
-  composeCallDetection(env, delegate);
+  auto captureBusy = std::make_shared<std::atomic<bool>>(false);
+  composeCallDetection(env, delegate, captureBusy);
   env.startUp.installNotificationsAndReminders = [] {
     platform::notifications::installSystemNotificationCenter(shell::appSupportDirectory());
     live::MeetingReminders::shared().installRoutes([] { shell::WindowPresenter::shared().bringForward(); });
@@ -190,7 +194,13 @@ std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
     if (!front || front->name.empty()) return std::nullopt;
     return front->name;
   };
-  return [delegate](AppDelegate& made) { *delegate = &made; };
+  return [delegate, captureBusy](AppDelegate& made) {
+    *delegate = &made;
+    const auto follow = [&made, captureBusy] { captureBusy->store(made.isCaptureBusy()); };
+    QObject::connect(&made, &AppDelegate::captureStateChanged, &made, follow);
+    QObject::connect(&made, &AppDelegate::meetingStateChanged, &made, follow);
+    follow();
+  };
 }
 
 }  // namespace tessary::window

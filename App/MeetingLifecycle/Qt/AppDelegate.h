@@ -388,7 +388,7 @@ class AppDelegate : public QObject {
   // An update's completion: warms the language's model again.
   void prewarmSpeechModel(const std::string& language);
   // The required-models download reported every asset ready.
-  void requiredModelsDownloaded();
+  void requiredModelsReady();
   void modelUpdateStateChanged(lifecycle::ModelDownloadState state);
   void requiredModelsStateChanged(lifecycle::ModelDownloadState state);
   // The panel's download button.

@@ -46,7 +46,7 @@ QCoro::Task<> AppDelegate::runPrewarm(std::string language) {
   co_await confirmRequiredModels();
 }
 
-void AppDelegate::requiredModelsDownloaded() {
+void AppDelegate::requiredModelsReady() {
   speechModelTask_ = runOf(warmDictationLanguage());
 }
 

@@ -145,6 +145,10 @@ TEST_F(SpeechModel, AnUpdateThatEndsElsewhereOnlyConfirmsTheModels) {
   EXPECT_TRUE(requiredModelsConfirmed());
   EXPECT_EQ(panel.phase(), DictatePhase::completed);
   EXPECT_EQ(panel.caption(), "");
+  d.requiredModelsReady();  // the required download finished: the dictation language is warmed
+  ASSERT_TRUE(workEnded(d));
+  EXPECT_TRUE(d.modelReady());
+  EXPECT_TRUE(log.has("warm en"));
 
   auto& waiting = missingModelPanel();
   waiting.prewarmSpeechModel("en");

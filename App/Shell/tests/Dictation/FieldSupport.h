@@ -3,14 +3,18 @@
 // field's answers read meanwhile.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <string>
 
+#include "App/Shell/tests/Composition/ThrowawayLibrary.h"
 #include "TestFieldProcess.h"
 
 namespace tessary::window::testing {
@@ -45,5 +49,14 @@ inline std::string ask(TestFieldProcess& field, std::string (TestFieldProcess::*
 inline std::string text(TestFieldProcess& field) { return ask(field, &TestFieldProcess::text); }
 inline std::string keys(TestFieldProcess& field) { return ask(field, &TestFieldProcess::keys); }
 inline std::string clipboard(TestFieldProcess& field) { return ask(field, &TestFieldProcess::clipboard); }
+
+// A test on the shared display, with a GUI application; skipped without a display.
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run under scripts/test-services.sh (no X display)";
+    ensureApplication<QGuiApplication>();
+  }
+};
 
 }  // namespace tessary::window::testing

@@ -13,16 +13,8 @@ namespace {
 
 using namespace testing;
 
-class WindowCommandSelection : public ::testing::Test {
+class WindowCommandSelection : public testing::DesktopTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run under scripts/test-services.sh (no X display)";
-    static int argc = 1;
-    static char name[] = "tessary_window_command_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-
   // Read off the main thread, as the delegate does, while this one keeps turning.
   static std::optional<std::string> read(const std::function<std::optional<std::string>()>& reader) {
     auto answer = std::async(std::launch::async, reader);

@@ -17,24 +17,15 @@ namespace {
 using platform::testing::TestFieldProcess;
 using namespace testing;
 
-class WindowDictationPaste : public ::testing::Test {
+class WindowDictationPaste : public testing::DesktopTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "run under scripts/test-services.sh (no X display)";
-    static int argc = 1;
-    static char name[] = "tessary_window_dictation_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-
-  // The field's program as the dictation's target, once it is in front.
-  std::string targetOf(TestFieldProcess& field) {
+  // The program in front as the dictation's target, once there is one.
+  std::string frontTarget() {
     std::string target;
     eventually([&] {
       target = services_.frontApplication();
       return !target.empty();
     });
-    (void)field;
     return target;
   }
 
@@ -44,7 +35,7 @@ class WindowDictationPaste : public ::testing::Test {
 TEST_F(WindowDictationPaste, ThePasteLandsInTheTargetWithCtrlV) {
   TestFieldProcess field;
   ASSERT_TRUE(field.ready());
-  const std::string target = targetOf(field);
+  const std::string target = frontTarget();
   ASSERT_FALSE(target.empty());
 
   ASSERT_TRUE(services_.paste("Dinner at eight.", target));
@@ -56,7 +47,7 @@ TEST_F(WindowDictationPaste, ThePasteLandsInTheTargetWithCtrlV) {
 TEST_F(WindowDictationPaste, ATerminalGetsCtrlShiftVAndNeverACopyChord) {
   TestFieldProcess field({"--description=Terminal"});
   ASSERT_TRUE(field.ready());
-  const std::string target = targetOf(field);
+  const std::string target = frontTarget();
   ASSERT_FALSE(target.empty());
 
   ASSERT_TRUE(services_.paste("ls -la", target));
@@ -69,7 +60,7 @@ TEST_F(WindowDictationPaste, ATerminalGetsCtrlShiftVAndNeverACopyChord) {
 TEST_F(WindowDictationPaste, TheKeysAreWithheldOnceTheFocusMovedToAnotherWindow) {
   TestFieldProcess dictatedInto;
   ASSERT_TRUE(dictatedInto.ready());
-  const std::string target = targetOf(dictatedInto);
+  const std::string target = frontTarget();
   ASSERT_FALSE(target.empty());
 
   // Another window of the same program takes the focus while the cleanup runs.

@@ -8,11 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "App/AppModel/Qt/PoolTask.h"
 #include "App/Calendar/Records/EventKitCalendarProvider.h"
-#include "App/ContentServices/ContentServices.h"
-#include "App/Dictation/Desktop/SafeTextReplacer.h"
-#include "App/Dictation/Desktop/TextInsertion.h"
 #include "App/Dictation/HotkeyManager.h"
 #include "App/Dictation/NotchPreferences.h"
 #include "App/Dictation/PreferencesFileStore.h"
@@ -39,15 +35,11 @@
 #include "App/Shell/Rules/ModePreferences.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Core/Log/Log.h"
-#include "Platform/Accessibility/AxElement.h"
 #include "Platform/Accessibility/FrontApplication.h"
 #include "Platform/Preferences/PreferencesFile.h"
-#include "Platform/Qt/Clipboard/SystemClipboard.h"
 #include "Platform/Qt/Notifications/SystemNotificationCenter.h"
 
 namespace tessary::window {
-
-namespace replacer = dictation::SafeTextReplacer;
 
 namespace {
 
@@ -81,7 +73,7 @@ void composeHotkeys(AppDelegateEnvironment& env) {
   env.dictation.keyName = chords.dictation;
   env.startUp.startHotkeyMonitors = [service, chords] {
     if (!globalHotkeysAvailable()) {
-      line("global hotkeys are unavailable under Wayland; use the panel, the menu or the window");
+      line("global hotkeys are unavailable under Wayland; the window and the panel still work");
       return;
     }
     const int active = service->start(chords);

@@ -187,9 +187,6 @@ struct AppDelegateEnvironment {
   bool demoMeeting = false;
   // Brings the application in front of the others.
   std::function<void()> activateApplication;
-  // Unused: the delegate keeps its own rewrite ownership and renews the
-  // panel's session itself. Kept so that callers that still set it compile.
-  std::function<void(std::function<void()>)> rewriteTransition;
   // The in-meeting quick actions and questions for the running meeting's document.
   std::function<std::string(const std::string& action, const std::string& documentID)> ambientAction;
   std::function<std::string(const std::string& question, const std::string& documentID)> answerMeetingQuestion;

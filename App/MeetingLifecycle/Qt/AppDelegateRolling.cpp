@@ -132,6 +132,7 @@ QCoro::Task<AppDelegate::RollingOutcome> AppDelegate::runRollingDictation(std::s
   };
   setup.log = [](const std::string& line) { debug("rolling: " + line); };
   setup.process = [rolling](const std::string& text, const std::string& m) { return rolling->process(text, m); };
+  rolling->inserter().setTyped({});  // nothing of an earlier dictation counts as typed
   auto writer = std::make_shared<RollingDictationSession>(std::move(setup), rolling->inserter(), rolling->desktop());
   const bool anchorFound = start && start->anchor;
   debug(lifecycle::rollingSessionLine(dictation::writeModeLabel(writer->writeMode()), writer->isTerminal(), anchorFound));

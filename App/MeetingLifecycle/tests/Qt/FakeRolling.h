@@ -69,7 +69,7 @@ struct FakeRolling : RollingDictationServices {
   bool rollingEnabled() override { return enabled; }
   std::string modeName(const std::string&) override { return mode; }
   bool routesToUnifiedEngine(const std::string&) override { return unified; }
-  dictation::SafeTextReplacer::LiveStart captureLiveStart() override { return {}; }
+  dictation::SafeTextReplacer::LiveStart captureLiveStart() override { return liveStart; }
   std::optional<int> frontPid() override { return 4242; }
   dictation::StreamingTextInserter& inserter() override { return typing; }
   dictation::RollingDesktop& desktop() override { return field; }
@@ -94,6 +94,7 @@ struct FakeRolling : RollingDictationServices {
     return {m, CleanupState::cleaned, cleaned};
   }
 
+  dictation::SafeTextReplacer::LiveStart liveStart;  // no anchor unless a test gives one
   bool enabled = true;
   std::string mode = "Message";
   bool unified = true;

@@ -127,5 +127,25 @@ TEST_F(RollingRoad, ACancelledRunSavesNothingAndGivesTheLeaseBack) {
   EXPECT_EQ(pill.state().kind, dictation::DictationState::Case::hidden);
 }
 
+TEST_F(RollingRoad, AReplaceableFieldIsWrittenInPlaceWhileTheWordsCome) {
+  shell::setSupportDirectoryOverride(folder.path());
+  dictation::SafeTextReplacer::Anchor caret;
+  caret.appName = "Text Editor";
+  caret.pid = 4242;
+  rolling->liveStart = {caret, true, false};
+  auto& d = make();
+  d.dictationKeyPressed();
+  ASSERT_TRUE(spinUntil([&] { return services->opened(); }));
+  services->speak(2);
+  ASSERT_TRUE(spinUntil([&] { return panel.phase() == DictatePhase::inserting; }));
+  d.dictationKeyPressed();
+  ASSERT_TRUE(runEnded(d));
+  EXPECT_TRUE(rolling->field.pasted.empty()) << "written in place, never pasted";
+  const std::string logged = debugLog();
+  shell::setSupportDirectoryOverride(std::nullopt);
+  EXPECT_NE(logged.find("rolling: session: field in place (anchor found)"), std::string::npos);
+  EXPECT_NE(logged.find("inPlace=true"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessary::lifecycle::test

@@ -120,7 +120,8 @@ TEST_F(DictationCapture, CaptureWatchdogEndsADeadMicrophone) {
     advanceSeconds(6, 3);
     spinFor(20);
     if (row.ended) {
-      EXPECT_EQ(d.captureOwnership(), CaptureOwnership::draining(session));
+      // The watchdog's wake-up comes back through the pool: wait for it rather than a fixed time.
+      EXPECT_TRUE(spinUntil([&] { return d.captureOwnership() == CaptureOwnership::draining(session); }));
       EXPECT_EQ(panel.phase(), *row.ended);
     } else {
       EXPECT_EQ(d.captureOwnership(), CaptureOwnership::capturing(session));

@@ -80,7 +80,10 @@ struct StartUpServices {
   std::function<void()> startCallDetection;
   std::function<void()> installIndexFailureReporter;
   std::function<void()> applyDemoSwitches;
-  // The launch model check.
+  // The launch model check. Whether it may start a due update or the
+  // missing models' download itself; when false only the panel's download
+  // button starts them.
+  bool launchCheckStartsDownloads = true;
   std::function<void()> registerResources;
   std::function<std::string()> dictationLanguage;
   std::function<bool(const std::string& language)> modelUpdateIsDue;

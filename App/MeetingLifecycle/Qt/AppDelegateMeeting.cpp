@@ -21,7 +21,6 @@ constexpr const char* kModelsMissing =
 constexpr const char* kVocabularyUnreadable =
     "Your vocabulary couldn’t be read — recording without your custom terms.";
 constexpr const char* kNotRecordingYet = "The meeting hasn’t started recording yet.";
-void logLine(const std::string& text) { log::line("AppDelegate", text); }
 }  // namespace
 
 std::optional<std::string> AppDelegate::startMeeting(std::optional<std::string> title,

@@ -109,14 +109,14 @@ QCoro::Task<> AppDelegate::runLaunchModelCheck(std::stop_token stop) {
   if (!self) co_return;
   const std::string language = s.dictationLanguage ? s.dictationLanguage() : std::string();
   if (s.modelUpdateIsDue && s.modelUpdateIsDue(language)) {
-    if (s.startModelUpdate) s.startModelUpdate(language);
+    if (s.launchCheckStartsDownloads && s.startModelUpdate) s.startModelUpdate(language);
   } else if (firstRunDone() && !lifecycle::requiredModelsConfirmed()) {
     auto requiredReady = env_.requiredModelsReady;
     auto read = app::onPool([requiredReady] { return requiredReady && requiredReady(); });
     const bool ready = co_await std::move(read);
     if (!self) co_return;
     lifecycle::setRequiredModelsConfirmed(ready);
-    if (!ready && s.startRequiredModelsDownload) s.startRequiredModelsDownload();
+    if (!ready && s.launchCheckStartsDownloads && s.startRequiredModelsDownload) s.startRequiredModelsDownload();
   }
   if (!s.speechModelReady || !s.speechModelReady(language)) {
     modelReady_ = false;

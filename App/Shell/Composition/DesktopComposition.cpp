@@ -14,6 +14,8 @@
 #include "App/Dictation/PreferencesFileStore.h"
 #include "App/Dictation/Qt/HotkeyService.h"
 #include "App/Dictation/Qt/QtDesktop.h"
+#include "App/Dictation/Qml/DictationPanels.h"
+#include "App/Dictation/Qml/DictationViewModels.h"
 #include "App/DocumentOperations/AppStores.h"
 #include "App/LiveMeeting/CallSources/LiveMeetingCallEnvironment.h"
 #include "App/LiveMeeting/Calls/MeetingAutoArm.h"
@@ -30,11 +32,14 @@
 #include "App/NotchPanel/Qt/RedesignPanelHosting.h"
 #include "App/Shell/Composition/WindowCommandServices.h"
 #include "App/Shell/Composition/WindowDictationServices.h"
+#include "App/Shell/Composition/WindowModelDownloads.h"
+#include "App/Shell/Composition/WindowRollingServices.h"
 #include "App/Shell/Composition/WindowRewriteServices.h"
 #include "App/Shell/Qt/WindowPresenter.h"
 #include "App/Shell/Rules/ModePreferences.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Core/Log/Log.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 #include "Platform/Accessibility/FrontApplication.h"
 #include "Platform/Preferences/PreferencesFile.h"
 #include "Platform/Qt/Notifications/SystemNotificationCenter.h"
@@ -64,6 +69,41 @@ void composePanel(AppDelegateEnvironment& env) {
   env.showPanel = [host] { host->show(); };
   env.hidePanel = [host] { host->hide(); };
   env.activateApplication = [] { shell::WindowPresenter::shared().bringForward(); };
+}
+
+// The dictation pill and the notch drawer, which only the demonstration
+// switches show; their windows are made on the first show and closed before
+// the application object goes.
+struct DemoSurfaceHold {
+  dictation::DictationController pill;
+  dictation::DictationPillViewModel pillModel;
+  dictation::NotchDrawerModel drawerModel;
+  std::unique_ptr<dictation::PillPanel> pillPanel = std::make_unique<dictation::PillPanel>(pillModel);
+  std::unique_ptr<dictation::NotchDrawerPanel> drawerPanel;
+  bool closed = false;
+};
+
+void composeDemoSurfaces(AppDelegateEnvironment& env) {
+  auto hold = std::make_shared<DemoSurfaceHold>();
+  hold->pillModel.follow(hold->pill);
+  env.pill = &hold->pill;
+  env.demo.showPill = [hold] {
+    if (hold->pillPanel) hold->pillPanel->show();
+  };
+  env.demo.notch = [hold](const std::string& state, const std::string& caption) {
+    hold->drawerModel.setState(QString::fromStdString(state));
+    hold->drawerModel.setCaption(QString::fromStdString(caption));
+    if (hold->drawerPanel || hold->closed) return;
+    hold->drawerPanel = std::make_unique<dictation::NotchDrawerPanel>(hold->drawerModel);
+    hold->drawerPanel->show();
+  };
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [weak = std::weak_ptr(hold)] {
+    if (const auto h = weak.lock()) {
+      h->closed = true;
+      h->pillPanel.reset();
+      h->drawerPanel.reset();
+    }
+  });
 }
 
 void composeHotkeys(AppDelegateEnvironment& env) {
@@ -169,6 +209,10 @@ std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
   auto delegate = std::make_shared<QPointer<AppDelegate>>();
   dictation::installQtDesktopWait();
   env.dictationServices = std::make_shared<WindowDictationServices>();
+  env.rolling = std::make_shared<WindowRollingServices>();
+  env.scheduler = &ResourceScheduler::shared();
+  composeModelDownloads(env, delegate);
+  composeDemoSurfaces(env);
   composePanel(env);
   composeHotkeys(env);
   env.command = windowCommandServices(std::move(content));

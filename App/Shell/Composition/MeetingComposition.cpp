@@ -23,11 +23,13 @@
 #include "App/Shell/Qt/CaptureButtonModel.h"
 #include "App/Shell/Qt/QuitController.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
+#include "App/Shell/Rules/LaunchValues.h"
 #include "App/Shell/Rules/ModePreferences.h"
 #include "App/Shell/Rules/SupportPaths.h"
 #include "App/TemplatesAndVocabulary/VocabularyFile.h"
 #include "Core/Log/Log.h"
 #include "Pipelines/Ports/MemoryService.h"
+#include "Platform/Preferences/PreferencesFile.h"
 #include "Transcription/Transcribers/RoutedTranscriber.h"
 
 namespace tessary::window {
@@ -86,6 +88,12 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
   env.terminationCoordinator = &shell::QuitController::shared().coordinator();
   env.startUp.isTestProcess = std::getenv("TESSARY_TEST_PROCESS") != nullptr;
   env.startUp.arguments = std::move(arguments);
+  // Whether the first run counts as done, for the launch model check.
+  env.startUp.forcesOnboarding = shell::launchValues().forceOnboarding;
+  env.startUp.skipsOnboarding = shell::launchValues().skipOnboarding;
+  env.startUp.onboardingDone = [] {
+    return platform::PreferencesFile::standard()->boolean(shell::kOnboardingDoneKey).valueOr(false);
+  };
   env.startUp.quit = [] { QCoreApplication::quit(); };
   // The launch model check: the speech model of the dictation language, warmed when it is there.
   env.startUp.dictationLanguage = [] { return shell::ModePreferences::shared().dictationLanguage(); };

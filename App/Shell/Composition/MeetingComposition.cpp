@@ -129,6 +129,10 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
   actions.meetingActive = [self] { return self && self->isMeetingActive(); };
   actions.meetingBusy = [self] { return self && self->isMeetingBusy(); };
   actions.captureBusy = [self] { return self && self->isCaptureBusy(); };
+  actions.toggleDictation = [self] {
+    if (self) self->dictationKeyPressed();
+  };
+  actions.dictationActive = [self] { return self && !self->captureOwnership().isFree(); };
   shell::installCaptureActions(std::move(actions));
   // The last steps of a quit: the language engine gets at most 6.5 s.
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, delegate,

@@ -24,6 +24,9 @@ struct CaptureActions {
   std::function<bool(const std::filesystem::path&)> isImportable;
   // The meeting's state as the button reads it; idle while absent.
   std::function<bool()> meetingActive, meetingBusy, captureBusy;
+  // The dictation key's action, and whether a dictation holds the microphone.
+  std::function<void()> toggleDictation;
+  std::function<bool()> dictationActive;
 };
 void installCaptureActions(CaptureActions actions);
 const CaptureActions& installedCaptureActions();

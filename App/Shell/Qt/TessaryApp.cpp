@@ -18,6 +18,7 @@
 #include "App/Shell/Qt/InstanceGate.h"
 #include "App/Shell/Qt/QuitController.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
+#include "App/Shell/Qt/TrayMenu.h"
 #include "App/Shell/Qt/WindowPresenter.h"
 #include "Platform/Qt/RaiseServer.h"
 
@@ -75,17 +76,7 @@ void TessaryApp::installTray() {
   tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("audio-x-generic-symbolic")), this);
   auto* menu = new QMenu();
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
-  // Dictation and meetings join once the application delegate exists.
-  QAction* dictation = menu->addAction(QStringLiteral("Start Dictation"));
-  dictation->setEnabled(false);
-  QAction* meeting = menu->addAction(QStringLiteral("Start Meeting"));
-  meeting->setEnabled(false);
-  menu->addSeparator();
-  connect(menu->addAction(QStringLiteral("Open Tessary")), &QAction::triggered, this,
-          [] { WindowPresenter::shared().bringForward(); });
-  menu->addSeparator();
-  connect(menu->addAction(QStringLiteral("Quit Tessary")), &QAction::triggered, this,
-          [] { QuitController::shared().requestQuit(); });
+  fillTrayMenu(*menu);
   tray_->setContextMenu(menu);
   tray_->setToolTip(QStringLiteral("Tessary"));
   tray_->show();

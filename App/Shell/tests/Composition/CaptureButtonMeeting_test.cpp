@@ -57,6 +57,12 @@ TEST_F(CaptureButtonMeeting, WithoutTheModelsTheStartIsRefusedAndNoJobIsMade) {
   EXPECT_EQ(delegate->meetingPhase(), MeetingPhase::idle);
   EXPECT_FALSE(delegate->meetingJob());
   EXPECT_FALSE(shell::installedCaptureActions().meetingActive());
+
+  // The tray's dictation entry reaches the delegate, which refuses without the models.
+  ASSERT_TRUE(shell::installedCaptureActions().toggleDictation);
+  shell::installedCaptureActions().toggleDictation();
+  EXPECT_TRUE(processEventsUntil([&] { return delegate->captureOwnership().isFree(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(shell::installedCaptureActions().dictationActive());
 }
 
 TEST_F(CaptureButtonMeeting, StartThenStopLeavesTheSavedMeeting) {

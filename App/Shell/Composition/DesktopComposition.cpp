@@ -220,9 +220,18 @@ std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
   env.recall = recallServices();
   auto captureBusy = std::make_shared<std::atomic<bool>>(false);
   composeCallDetection(env, delegate, captureBusy);
-  env.startUp.installNotificationsAndReminders = [] {
-    platform::notifications::installSystemNotificationCenter(shell::appSupportDirectory());
+  // A reminder's action goes through the delegate, which hands it back to the reminders.
+  env.startUp.installNotificationsAndReminders = [delegate] {
+    const auto center = platform::notifications::installSystemNotificationCenter(shell::appSupportDirectory());
+    center->onAction = [delegate](const std::string& action, const std::map<std::string, std::string>& userInfo) {
+      if (*delegate) (*delegate)->notificationActionInvoked(action, userInfo);
+    };
     live::MeetingReminders::shared().installRoutes([] { shell::WindowPresenter::shared().bringForward(); });
+  };
+  env.startUp.handleReminderAction = [](const std::string& action, const std::optional<std::string>& routeKey) {
+    std::map<std::string, std::string> userInfo;
+    if (routeKey) userInfo["routeKey"] = *routeKey;
+    live::MeetingReminders::shared().handle(action, userInfo);
   };
   env.startUp.meetingAutoArm = [] { return shell::ModePreferences::shared().meetingAutoArm(); };
   env.frontApplicationName = []() -> std::optional<std::string> {

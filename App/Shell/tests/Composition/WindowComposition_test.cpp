@@ -11,6 +11,8 @@
 #include "App/ContentServices/ContentServices.h"
 #include "App/DocumentOperations/AppHandles.h"
 #include "App/DocumentOperations/AppStores.h"
+#include "App/LiveMeeting/Reminders/MeetingReminders.h"
+#include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Models/OfflineAssetInventory.h"
 #include "App/Shell/Qt/AppModelView.h"
 #include "App/Shell/Rules/SupportPaths.h"
@@ -49,6 +51,27 @@ TEST(WindowComposition, TheWindowUsesTheThrowawayLibraryEverywhere) {
   EXPECT_EQ(model.screen(), app::Screen::people);
   EXPECT_EQ(model.userName(), "Grace");
   EXPECT_TRUE(documentModel().recordingName("none", true) == std::nullopt);
+}
+
+TEST(WindowComposition, AReminderTapReachesTheRemindersThroughTheDelegate) {
+  testing::ensureApplication();
+  testing::ThrowawayLibrary library("window-reminders");
+  ASSERT_TRUE(library.ready());
+  composeWindow({"tessary"});
+  AppDelegate* delegate = appDelegate();
+  ASSERT_TRUE(delegate);
+  std::vector<std::string> opened, started;
+  live::MeetingReminders::shared().onOpenRoute = [&](const std::string& key) { opened.push_back(key); };
+  live::MeetingReminders::shared().onStartScribe = [&](const std::string& key) { started.push_back(key); };
+
+  delegate->notificationActionInvoked(live::MeetingReminders::startAction, {{"routeKey", "event-7"}});
+  delegate->notificationActionInvoked("default", {});  // no event: nothing to open
+  for (int i = 0; i < 20 && opened.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(opened, std::vector<std::string>{"event-7"});
+  EXPECT_EQ(started, std::vector<std::string>{"event-7"});
+  live::MeetingReminders::shared().onOpenRoute = nullptr;
+  live::MeetingReminders::shared().onStartScribe = nullptr;
 }
 
 }  // namespace

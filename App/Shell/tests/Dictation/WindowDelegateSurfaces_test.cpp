@@ -16,6 +16,7 @@
 #include "App/Shell/Composition/WindowComposition.h"
 #include "App/Shell/Rules/LaunchValues.h"
 #include "App/Shell/tests/Dictation/FieldSupport.h"
+#include "Core/ResourceScheduler/ResourceScheduler.h"
 
 namespace tessary::window {
 namespace {
@@ -89,6 +90,7 @@ TEST_F(WindowDelegateSurfaces, OnlyTheDownloadButtonStartsTheMissingModelsDownlo
   testing::pump(300);
   EXPECT_EQ(fetches->load(), 0) << "the launch check downloads nothing";
   EXPECT_FALSE(delegate->modelReady());
+  EXPECT_TRUE(ResourceScheduler::shared().memoryPressureSource()) << "the models were not registered as resources";
 
   auto* panel = QCoreApplication::instance()->findChild<RedesignPanelController*>();
   ASSERT_TRUE(panel);

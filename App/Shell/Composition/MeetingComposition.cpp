@@ -17,6 +17,7 @@
 #include "App/MeetingLifecycle/Wiring/LiveMeetingAdapters.h"
 #include "App/LiveMeeting/SharedGemmaEngine.h"
 #include "App/Memory/Composition/MemoryComposition.h"
+#include "App/Memory/IndexCoordinator.h"
 #include "App/Models/OfflineAssetInventory.h"
 #include "App/Shell/Composition/DesktopComposition.h"
 #include "App/Shell/Composition/WindowMeetingServices.h"
@@ -103,6 +104,12 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
   env.startUp.warmSpeechModel = [](const std::string& language) { return RoutedTranscriber(560).prewarm(language); };
   env.startUp.shutdownLanguageEngine = [] {
     if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->shutdown(6.5);
+  };
+  // The window's model installs no failure hook of its own: this one stays.
+  env.startUp.installIndexFailureReporter = [] {
+    memory::IndexCoordinator::setFailureObserver([](const std::string& documentID, const std::string& reason) {
+      log::line("startup", "index failure for " + documentID + ": " + reason);
+    });
   };
   const auto attach = composeDesktop(env, content);
 

@@ -146,6 +146,8 @@ bool WindowDictationServices::isSpeechModelUnavailable(std::exception_ptr error)
     std::rethrow_exception(error);
   } catch (const SpeechModelUnavailable&) {
     return true;
+  } catch (const UnifiedSpeechUnavailable&) {  // the rolling road's engine
+    return true;
   } catch (...) {
     return false;
   }

@@ -12,6 +12,7 @@
 #include "App/Shell/tests/Composition/ThrowawayLibrary.h"
 #include "Capture/tests/Live/LiveAudioTestSupport.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
+#include "Transcription/Transcribers/SpeechModelDownload.h"
 
 namespace tessary::window {
 namespace {
@@ -38,6 +39,13 @@ TEST_F(WindowDictationMicrophone, ADeadMicrophoneCannotBeOpened) {
   WindowDictationServices services;
   EXPECT_THROW(services.openMicrophone(), std::exception);
   EXPECT_EQ(services.microphoneAuthorization(), 3) << "the issue is the device, not a permission";
+}
+
+TEST(WindowDictationErrors, EitherEnginesMissingModelReadsAsAMissingSpeechModel) {
+  WindowDictationServices services;
+  EXPECT_TRUE(services.isSpeechModelUnavailable(std::make_exception_ptr(UnifiedSpeechUnavailable({"encoder"}, {}))));
+  EXPECT_FALSE(services.isSpeechModelUnavailable(std::make_exception_ptr(std::runtime_error("the device went away"))));
+  EXPECT_FALSE(services.isSpeechModelUnavailable(nullptr));
 }
 
 TEST(WindowDictationSave, ADictationIsSavedWithTheApplicationItWentInto) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <iterator>
 #include <map>
 
 namespace tessary::diarizer {
@@ -32,9 +33,76 @@ struct Moments {
   std::size_t count = 0;
   std::vector<double> sum;
   std::vector<double> products;  // upper triangle used
+
+  Moments& operator+=(const Moments& other) {
+    count += other.count;
+    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += other.sum[i];
+    for (std::size_t i = 0; i < products.size(); ++i) products[i] += other.products[i];
+    return *this;
+  }
 };
 
+std::map<int, Moments> momentsOf(const FrameMatrix& frames, std::size_t n, const std::vector<int>& frameLabels) {
+  std::map<int, Moments> moments;
+  for (std::size_t t = 0; t < frameLabels.size() && t < frames.rows; ++t) {
+    if (frameLabels[t] < 0) continue;
+    Moments& m = moments[frameLabels[t]];
+    if (m.sum.empty()) {
+      m.sum.assign(n, 0.0);
+      m.products.assign(n * n, 0.0);
+    }
+    const auto row = frames.row(t);
+    for (std::size_t i = 0; i < n; ++i) {
+      m.sum[i] += row[i];
+      for (std::size_t j = i; j < n; ++j) m.products[i * n + j] += static_cast<double>(row[i]) * row[j];
+    }
+    ++m.count;
+  }
+  return moments;
+}
+
+// −½ · count · log |covariance| of the frames; NaN when the covariance is singular.
+double logLikelihood(const Moments& m, std::size_t n) {
+  const double count = static_cast<double>(m.count);
+  std::vector<double> covariance(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i; j < n; ++j) {
+      const double c = m.products[i * n + j] / count - (m.sum[i] / count) * (m.sum[j] / count);
+      covariance[i * n + j] = covariance[j * n + i] = c;
+    }
+    covariance[i * n + i] += 1e-6;
+  }
+  return -0.5 * count * logDeterminant(std::move(covariance), n);
+}
+
 }  // namespace
+
+std::optional<std::pair<int, int>> closestPair(const FrameMatrix& frames, std::size_t dimensions,
+                                               const std::vector<int>& frameLabels) {
+  const std::size_t n = std::min(dimensions, frames.columns);
+  const std::map<int, Moments> moments = momentsOf(frames, n, frameLabels);
+  std::map<int, double> own;
+  for (const auto& [label, m] : moments) own[label] = logLikelihood(m, n);
+  const double parameters = static_cast<double>(n) + static_cast<double>(n * (n + 1)) / 2;
+  constexpr double kTooSmall = 1e15;
+  std::optional<std::pair<int, int>> best;
+  double bestLoss = std::numeric_limits<double>::infinity();
+  for (auto a = moments.begin(); a != moments.end(); ++a) {
+    for (auto b = std::next(a); b != moments.end(); ++b) {
+      Moments joined = a->second;
+      joined += b->second;
+      double loss = own[a->first] + own[b->first] - logLikelihood(joined, n);
+      if (std::isnan(loss)) loss = -std::numeric_limits<double>::infinity();  // too few frames to stand alone
+      // A cluster the criterion cannot judge joins its nearest first.
+      if (static_cast<double>(std::min(a->second.count, b->second.count)) < 2 * parameters) loss -= kTooSmall;
+      if (!best || loss < bestLoss) {
+        bestLoss = loss;
+        best = std::pair{a->first, b->first};
+      }
+    }
+  }
+  return best;
+}
 
 double partitionCriterion(const FrameMatrix& frames, std::size_t dimensions, const std::vector<int>& frameLabels,
                           double penaltyWeight) {

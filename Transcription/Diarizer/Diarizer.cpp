@@ -283,7 +283,7 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
       // hand one of them every frame. A count the caller knows wins over
       // finer turn boundaries.
       std::vector<int> refined = refine(perFrame, clusters);
-      if (exactCount && distinctSpeakers(refined) != distinctSpeakers(perFrame)) refined = perFrame;
+      if (distinctSpeakers(refined) != distinctSpeakers(perFrame)) refined = perFrame;
       checkCancellation();
       if (!exactCount) {
         const double criterion = partitionCriterion(frames, dimensions, refined, p.clustering.countPenalty);

@@ -12,7 +12,11 @@ constexpr int kRate = 4000;
 constexpr double kLowestHz = 60;
 constexpr double kHighestHz = 400;
 constexpr double kSpanSeconds = 0.04;
-constexpr double kVoicedCorrelation = 0.6;  // a clear period; noise and fricatives stay below
+constexpr double kVoicedCorrelation = 0.7;  // a clear period; noise and fricatives stay below
+// A frame whose pitch strays this far (in log) from the median of its
+// neighbours' is a tracking error, most often a formant taken for the pitch.
+constexpr double kStray = 0.25;
+constexpr std::size_t kNeighbours = 15;  // each side
 
 // Windowed-sinc low-pass at 1.6 kHz, then every n-th sample.
 std::vector<float> thinned(std::span<const float> samples, int sampleRate) {
@@ -93,7 +97,17 @@ std::vector<float> logPitch(std::span<const float> samples, int sampleRate, std:
     const double offset = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0.0;
     result[f] = static_cast<float>(std::log(rate / (static_cast<double>(chosen) + offset)));
   }
-  return result;
+  std::vector<float> kept = result;
+  std::vector<float> around;
+  for (std::size_t f = 0; f < result.size(); ++f) {
+    if (result[f] == 0) continue;
+    around.clear();
+    for (std::size_t g = f > kNeighbours ? f - kNeighbours : 0; g <= f + kNeighbours && g < result.size(); ++g)
+      if (result[g] != 0) around.push_back(result[g]);
+    std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2), around.end());
+    if (std::abs(result[f] - around[around.size() / 2]) > kStray) kept[f] = 0;
+  }
+  return kept;
 }
 
 }  // namespace tessary::diarizer

@@ -25,8 +25,10 @@ double partitionCriterion(const FrameMatrix& frames, std::size_t dimensions, con
 
 // The two labels whose frames lose the least log-likelihood when one Gaussian
 // (as above) describes them together instead of one each: the pair most
-// likely to be one voice. None with fewer than two labels.
+// likely to be one voice. When a label has fewer than `minimumFrames` frames,
+// the smallest such label and its closest partner. None with fewer than two
+// labels.
 std::optional<std::pair<int, int>> closestPair(const FrameMatrix& frames, std::size_t dimensions,
-                                               const std::vector<int>& frameLabels);
+                                               const std::vector<int>& frameLabels, double minimumFrames = 0);
 
 }  // namespace tessary::diarizer

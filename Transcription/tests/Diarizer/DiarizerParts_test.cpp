@@ -69,7 +69,7 @@ TEST(ClusterByCosine, MergeOrderReplaysAnyLevel) {
 FrameMatrix twoVoices(double apart, std::size_t perVoice) {
   std::mt19937 random(7);
   std::normal_distribution<float> noise(0.0f, 1.0f);
-  FrameMatrix frames{2 * perVoice, 4, {}};
+  FrameMatrix frames{2 * perVoice, 4, {}, {}};
   for (std::size_t t = 0; t < frames.rows; ++t) {
     const float centre = t < perVoice ? 0.0f : static_cast<float>(apart);
     for (std::size_t c = 0; c < frames.columns; ++c) frames.values.push_back(centre + noise(random));

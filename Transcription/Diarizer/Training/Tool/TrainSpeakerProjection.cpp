@@ -7,9 +7,10 @@
 // dialogues, whose voices are not in the training set; the first size is
 // written out as DefaultSpeakerProjection.cpp when --write is given.
 //
-//   tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] SIZE...
+//   tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] [--penalty P] SIZE...
 //
-// The tuning dialogues are diarized with the threshold of "TESSARY_DIAR_THRESHOLD" when set.
+// The tuning dialogues are diarized with the threshold of "TESSARY_DIAR_THRESHOLD" when set
+// and with the count penalty P when given.
 //
 // Needs espeak-ng, sox and ffmpeg.
 #include <algorithm>
@@ -49,8 +50,9 @@ constexpr const char* kVariants[] = {
     "klatt6", "m2",      "m4",      "m5",        "m6",       "m8",       "marcelo", "max",    "michel",  "miguel",
     "norbert", "pablo",  "paul",    "pedro",     "quincy",   "rob",      "robert", "sandro",  "shelby",  "steph",
     "steph2", "steph3",  "travis",  "victor",    "zac"};
-// Accents that no held-out dialogue speaks.
-constexpr const char* kAccents[] = {"en-us", "en-gb", "en-us", "en-gb", "de", "nl"};
+// English accents that no held-out dialogue speaks (other languages' voices
+// would pull the centre of the projection away from English speech).
+constexpr const char* kAccents[] = {"en-us", "en-gb"};
 
 constexpr const char* kSentences[] = {
     "The train to the coast leaves every hour from the north platform.",
@@ -84,7 +86,7 @@ std::vector<TrainingVoice> trainingVoices() {
   for (std::size_t copy = 0; copy < 2; ++copy) {
     for (std::size_t v = 0; v < variants; ++v) {
       const std::size_t i = copy * variants + v;
-      names.push_back(std::string(kAccents[(v + copy * 3) % std::size(kAccents)]) + "+" + kVariants[v]);
+      names.push_back(std::string(kAccents[(v + copy) % std::size(kAccents)]) + "+" + kVariants[v]);
       const int pitch = 25 + static_cast<int>((i * 37 + copy * 23) % 61);
       const int rate = 135 + static_cast<int>((i * 53) % 61);
       list.push_back({Voice{names.back().c_str(), pitch, rate}, names.back() + "/" + std::to_string(pitch)});
@@ -302,20 +304,23 @@ std::string projectionSource(const SpeakerProjection& projection, std::size_t vo
 int main(int argc, char** argv) {
   std::string write, cache;
   double shrink = 0.01;
+  double penalty = 0;
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--write" && i + 1 < argc) write = argv[++i];
     else if (arg == "--cache" && i + 1 < argc) cache = argv[++i];
     else if (arg == "--shrink" && i + 1 < argc) shrink = std::stod(argv[++i]);
+    else if (arg == "--penalty" && i + 1 < argc) penalty = std::stod(argv[++i]);
     else sizes.push_back(static_cast<std::size_t>(std::stoul(arg)));
   }
   if (sizes.empty()) {
-    std::cerr << "usage: tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] SIZE...\n";
+    std::cerr << "usage: tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] [--penalty P] SIZE...\n";
     return 2;
   }
   DiarizerParameters plain = DiarizerParameters::defaults();
   plain.embedding.projection = {};
+  if (penalty > 0) plain.clustering.countPenalty = penalty;
   std::optional<TrainingSet> set;
   if (!cache.empty()) set = loadSet(cache);
   if (!set) {

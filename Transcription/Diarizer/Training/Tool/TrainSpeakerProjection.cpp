@@ -8,6 +8,13 @@
 // written out as DefaultSpeakerProjection.cpp when --write is given.
 //
 //   tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] [--penalty P] SIZE...
+//   tessary_diarizer_training [--penalty P] --develop
+//
+// --develop measures the shipped parameters instead: speakers found and
+// diarization error on development dialogues (training variants under other
+// accents, pitches and rates, in the held-out benchmark's conditions) and on
+// the tuning dialogues, so that count rules can be chosen without the
+// held-out voices.
 //
 // The tuning dialogues are diarized with the threshold of "TESSARY_DIAR_THRESHOLD" when set
 // and with the count penalty P when given.
@@ -31,6 +38,7 @@
 #include "Transcription/Diarizer/SpeechRegions.h"
 #include "Transcription/Diarizer/Training/LinearDiscriminant.h"
 #include "Transcription/tests/Diarizer/DialogueFixtures.h"
+#include "bench/HeldOutDialogues.h"
 
 namespace {
 
@@ -260,8 +268,10 @@ void reportVoiceprints(const DiarizerParameters& p) {
       for (std::size_t k = 0; k < probes[i].size(); ++k) dot += static_cast<double>(probes[i][k]) * enrolled[j][k];
       const double distance = 1 - dot;
       if (distance < bestDistance) bestDistance = distance, best = j;
-      if (j == i) own.push_back(distance);
-      else nearest = std::min(nearest, distance);
+      if (j == i)
+        own.push_back(distance);
+      else
+        nearest = std::min(nearest, distance);
     }
     other.push_back(nearest);
     knownRight += best == i && bestDistance <= 0.65;
@@ -269,9 +279,110 @@ void reportVoiceprints(const DiarizerParameters& p) {
   }
   std::sort(own.begin(), own.end());
   std::sort(other.begin(), other.end());
-  std::printf("  voiceprints: own %.3f, nearest other %.3f (medians); known named %zu/%zu, unknown named %d/%zu\n",
-              own[own.size() / 2], other[other.size() / 2], static_cast<std::size_t>(knownRight), probes.size(),
-              unknownNamed, probes.size());
+  std::printf(
+      "  voiceprints: own %.3f, nearest other %.3f (medians); known named %zu/%zu, unknown named %d/%zu\n",
+      own[own.size() / 2], other[other.size() / 2], static_cast<std::size_t>(knownRight), probes.size(),
+      unknownNamed, probes.size());
+}
+
+// Development dialogues in the manner of the held-out benchmark (levels,
+// unequal shares, room, MP3) but spoken by training voices under other
+// accents, pitches and rates: for choosing the diarizer's count rule without
+// looking at the held-out voices.
+const std::vector<Dialogue>& developmentDialogues() {
+  static const std::vector<Dialogue> made = [] {
+    static std::vector<std::string> names;
+    names.reserve(64);
+    constexpr const char* accents[] = {"en-029", "en-gb-scotland", "en-us-nyc", "en-gb-x-rp",
+                                       "en-gb-x-gbclan"};
+    const auto voice = [&](int i, bool low) {
+      names.push_back(std::string(accents[i % std::size(accents)]) + "+" +
+                      kVariants[(i * 17 + 3) % std::size(kVariants)]);
+      const int pitch = low ? 26 + (i * 7) % 24 : 56 + (i * 11) % 32;
+      return Voice{names.back().c_str(), pitch, 140 + (i * 13) % 50};
+    };
+    std::vector<Dialogue> list;
+    int next = 0;
+    const std::vector<std::vector<bool>> shapes = {{false, true},
+                                                   {true, true},
+                                                   {false, false},
+                                                   {true, false, true},
+                                                   {false, true, false},
+                                                   {true, true, false},
+                                                   {true, false, true, false},
+                                                   {false, true, true, false},
+                                                   {true, true, false, false},
+                                                   {true, false, false, true},
+                                                   {true, true, true, false}};
+    for (std::size_t d = 0; d < shapes.size(); ++d) {
+      HeldOutRecipe recipe;
+      for (std::size_t s = 0; s < shapes[d].size(); ++s) {
+        const double gain = -static_cast<double>((next * 5) % 10);
+        const double share = 1 + static_cast<double>((next * 3) % 4) / 2;
+        recipe.speakers.push_back({voice(next, shapes[d][s]), gain, share});
+        ++next;
+      }
+      recipe.turns = 12 + 2 * static_cast<int>(shapes[d].size());
+      recipe.seed = 40 + static_cast<int>(d);
+      recipe.room = d % 2 == 0;
+      recipe.mp3KilobitsPerSecond = d % 3 == 1 ? 32 : (d % 3 == 2 ? 24 : 0);
+      list.push_back(makeHeldOutDialogue(recipe));
+      std::cerr << "\rdevelopment dialogues " << d + 1 << "/" << shapes.size() << std::flush;
+    }
+    std::cerr << "\n";
+    return list;
+  }();
+  return made;
+}
+
+// Diarizes `dialogue` with the count given or not; adds the error to `total`
+// and returns the number of speakers found.
+std::size_t diarizeScored(const DiarizerParameters& p, const Dialogue& dialogue, std::optional<int> count,
+                          Score& total, double& error) {
+  DiarizerConfig config;
+  config.clusteringThreshold = clusteringThresholdFromEnvironment();
+  config.numberOfSpeakers = count;
+  Diarizer diarizer(config);
+  diarizer.useParameters(p);
+  const auto turns = SpeakerDiarizationBackend::turnsOf(diarizer.process(dialogue.samples).segments);
+  const Score s = score(dialogue, turns);
+  total.scored += s.scored;
+  total.missed += s.missed;
+  total.falseAlarm += s.falseAlarm;
+  total.confusion += s.confusion;
+  error = 100 * (s.missed + s.falseAlarm + s.confusion) / std::max(1e-9, s.scored);
+  std::set<std::string> names;
+  for (const auto& turn : turns) names.insert(turn.speaker);
+  return names.size();
+}
+
+// Each development and tuning dialogue without and with its true count, then
+// the pooled figures of each set.
+void reportDevelopment(const DiarizerParameters& p) {
+  const auto run = [&](const char* set, const std::vector<Dialogue>& list) {
+    Score automatic, counted;
+    int right = 0;
+    for (std::size_t d = 0; d < list.size(); ++d) {
+      const Dialogue& dialogue = list[d];
+      double error = 0, countedError = 0;
+      const std::size_t found = diarizeScored(p, dialogue, std::nullopt, automatic, error);
+      diarizeScored(p, dialogue, dialogue.speakers, counted, countedError);
+      right += static_cast<int>(found) == dialogue.speakers;
+      std::printf("  %s %zu: %d speakers, found %zu, DER %.1f%% (counted %.1f%%)\n", set, d,
+                  dialogue.speakers, found, error, countedError);
+    }
+    const auto der = [](const Score& s) { return 100 * (s.missed + s.falseAlarm + s.confusion) / s.scored; };
+    std::printf("%s: count right %d/%zu, DER %.1f%% (miss %.1f, fa %.1f, conf %.1f), counted DER %.1f%%\n",
+                set, right, list.size(), der(automatic), 100 * automatic.missed / automatic.scored,
+                100 * automatic.falseAlarm / automatic.scored, 100 * automatic.confusion / automatic.scored,
+                der(counted));
+  };
+  run("development", developmentDialogues());
+  std::vector<Dialogue> tuning;
+  for (int speakers = 2; speakers <= 4; ++speakers)
+    tuning.insert(tuning.end(), dialogues(speakers).begin(), dialogues(speakers).end());
+  run("tuning", tuning);
+  reportVoiceprints(p);
 }
 
 std::string number(double x) {
@@ -303,6 +414,7 @@ std::string projectionSource(const SpeakerProjection& projection, std::size_t vo
 
 int main(int argc, char** argv) {
   std::string write, cache;
+  bool develop = false;
   double shrink = 0.01;
   double penalty = 0;
   std::vector<std::size_t> sizes;
@@ -312,10 +424,19 @@ int main(int argc, char** argv) {
     else if (arg == "--cache" && i + 1 < argc) cache = argv[++i];
     else if (arg == "--shrink" && i + 1 < argc) shrink = std::stod(argv[++i]);
     else if (arg == "--penalty" && i + 1 < argc) penalty = std::stod(argv[++i]);
+    else if (arg == "--develop") develop = true;
     else sizes.push_back(static_cast<std::size_t>(std::stoul(arg)));
   }
+  if (develop) {
+    // The shipped parameters, with the count penalty P when given.
+    DiarizerParameters p = DiarizerParameters::defaults();
+    if (penalty > 0) p.clustering.countPenalty = penalty;
+    reportDevelopment(p);
+    return 0;
+  }
   if (sizes.empty()) {
-    std::cerr << "usage: tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] [--penalty P] SIZE...\n";
+    std::cerr << "usage: tessary_diarizer_training [--write FILE] [--shrink S] [--cache FILE] [--penalty P] SIZE...\n"
+                 "       tessary_diarizer_training [--penalty P] --develop\n";
     return 2;
   }
   DiarizerParameters plain = DiarizerParameters::defaults();

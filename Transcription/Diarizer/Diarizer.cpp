@@ -244,11 +244,11 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
   if (exactCount && *exactCount < 1) exactCount.reset();
   const std::vector<std::vector<float>> centred = centredOnRecording(vectors);
   const double minimumClusterFrames = p.clustering.minimumClusterSeconds / p.features.hopSeconds;
+  const auto dimensions = static_cast<std::size_t>(p.features.cepstra);
   const auto refine = [&](std::vector<int> labels, int clusters) {
     if (!p.resegmentation.enabled || clusters < 2) return labels;
-    return resegment(frames, std::move(labels), clusters, regionFrames, p.resegmentation);
+    return resegment(frames, std::move(labels), clusters, regionFrames, p.resegmentation, dimensions);
   };
-  const auto dimensions = static_cast<std::size_t>(p.features.cepstra);
   const std::vector<ClusterMerge> merges = mergeOrder(centred);
   const std::size_t thresholdLevel = mergesBelow(merges, config_.clusteringThreshold);
   std::vector<int> windowLabels;

@@ -313,7 +313,11 @@ const std::vector<Dialogue>& developmentDialogues() {
                                                    {false, true, true, false},
                                                    {true, true, false, false},
                                                    {true, false, false, true},
-                                                   {true, true, true, false}};
+                                                   {true, true, true, false},
+                                                   {true},
+                                                   {false},
+                                                   {true},
+                                                   {false}};
     for (std::size_t d = 0; d < shapes.size(); ++d) {
       HeldOutRecipe recipe;
       for (std::size_t s = 0; s < shapes[d].size(); ++s) {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,40 +78,6 @@ inline const std::vector<HeldOutRecipe>& heldOutRecipes() {
 }
 
 namespace heldout_detail {
-
-inline void writeRaw(const fs::path& path, const std::vector<float>& samples) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size() * sizeof(float)));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-inline std::vector<float> readRaw(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::vector<float> samples(static_cast<std::size_t>(in.tellg()) / sizeof(float));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-  return samples;
-}
-
-inline void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-// Same length as the input: the reverb tail and codec padding are cut, a short
-// decode is padded with silence.
-inline std::vector<float> throughTool(const std::vector<float>& samples, const std::string& tool) {
-  const fs::path in = workspace().path() / "heldout-in.f32";
-  const fs::path out = workspace().path() / "heldout-out.f32";
-  writeRaw(in, samples);
-  run(tool + " '" + in.string() + "' '" + out.string() + "'");
-  std::vector<float> result = readRaw(out);
-  fs::remove(in);
-  fs::remove(out);
-  result.resize(samples.size(), 0.0f);
-  return result;
-}
 
 inline std::vector<float> inRoom(const std::vector<float>& samples) {
   const std::string raw = "-t f32 -r 16000 -c 1 ";

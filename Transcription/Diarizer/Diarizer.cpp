@@ -181,9 +181,25 @@ int renumber(std::vector<int>& windowLabels, std::vector<int>& frameLabels) {
   return static_cast<int>(numbers.size());
 }
 
-// Long recordings keep many small clusters to the end; only the last levels
-// of the clustering are candidates.
-constexpr std::size_t kMostCandidateLevels = 60;
+// The most clusters the window clustering hands to the joining on frames.
+constexpr std::size_t kStartClusters = 16;
+
+// Each window takes the label most of its frames carry; a window without
+// speech frames keeps its own.
+std::vector<int> windowLabelsFromFrames(const std::vector<Window>& windows, const std::vector<int>& frameLabels,
+                                        std::vector<int> labels) {
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    std::map<int, std::size_t> counts;
+    for (std::size_t t = windows[i].firstFrame; t < windows[i].endFrame && t < frameLabels.size(); ++t) {
+      if (frameLabels[t] >= 0) ++counts[frameLabels[t]];
+    }
+    if (counts.empty()) continue;
+    labels[i] = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                  return a.second < b.second;
+                })->first;
+  }
+  return labels;
+}
 
 std::string speakerId(int label) {
   return "S" + std::to_string(label + 1);
@@ -228,46 +244,68 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
   if (exactCount && *exactCount < 1) exactCount.reset();
   const std::vector<std::vector<float>> centred = centredOnRecording(vectors);
   const double minimumClusterFrames = p.clustering.minimumClusterSeconds / p.features.hopSeconds;
+  const auto dimensions = static_cast<std::size_t>(p.features.cepstra);
   const auto refine = [&](std::vector<int> labels, int clusters) {
     if (!p.resegmentation.enabled || clusters < 2) return labels;
-    return resegment(frames, std::move(labels), clusters, regionFrames, p.resegmentation);
+    return resegment(frames, std::move(labels), clusters, regionFrames, p.resegmentation, dimensions);
   };
+  const std::vector<ClusterMerge> merges = mergeOrder(centred);
+  const std::size_t thresholdLevel = mergesBelow(merges, config_.clusteringThreshold);
   std::vector<int> windowLabels;
   std::vector<int> frameLabels;
-  if (exactCount) {
-    windowLabels = clusterByCosine(centred, config_.clusteringThreshold, exactCount);
+  if (!exactCount && thresholdLevel == merges.size()) {
+    // A threshold that joins every window leaves one speaker.
+    windowLabels = labelsAfter(centred.size(), merges);
     frameLabels = frameLabelsFromWindows(windows, windowLabels, regionFrames, cepstrum, frames.rows);
-    const int clusters = renumber(windowLabels, frameLabels);
-    // Refinement may give every frame of a speaker to the others; a count
-    // the caller knows wins over finer turn boundaries.
-    std::vector<int> refined = refine(frameLabels, clusters);
-    if (distinctSpeakers(refined) == distinctSpeakers(frameLabels)) frameLabels = std::move(refined);
   } else {
-    // Candidates: the levels of the clustering from where the threshold stops
-    // it up to one cluster, small clusters folded away and the turns refined;
-    // the criterion picks among them.
-    const std::vector<ClusterMerge> merges = mergeOrder(centred);
-    const std::size_t firstLevel = mergesBelow(merges, config_.clusteringThreshold);
-    const std::size_t skip =
-        merges.size() > kMostCandidateLevels ? merges.size() - kMostCandidateLevels : 0;
-    double best = -std::numeric_limits<double>::infinity();
-    std::set<int> tried;
-    for (std::size_t level = std::max(firstLevel, skip); level <= merges.size(); ++level) {
-      std::vector<int> labels = labelsAfter(centred.size(), std::span(merges).first(level));
-      std::vector<int> perFrame = frameLabelsFromWindows(windows, labels, regionFrames, cepstrum, frames.rows);
-      foldSmallClusters(labels, perFrame, centred, minimumClusterFrames);
-      const int clusters = renumber(labels, perFrame);
-      if (!tried.insert(clusters).second) continue;  // the first level of each count stands for it
-      perFrame = refine(std::move(perFrame), clusters);
-      checkCancellation();
-      const double criterion = partitionCriterion(frames, static_cast<std::size_t>(p.features.cepstra), perFrame,
-                                                  p.clustering.countPenalty);
-      if (windowLabels.empty() || criterion > best) {
-        best = criterion;
-        windowLabels = std::move(labels);
-        frameLabels = std::move(perFrame);
-      }
+    // Window means of two similar voices can lie nearer than those of one
+    // voice in two moods, so the windows only make a fine first partition;
+    // its clusters are then joined pair by pair on the frames themselves,
+    // the pair that loses least likelihood first, each level's turns refined.
+    // Without a count, the criterion picks among the levels.
+    const std::size_t finest = merges.size() + 1 > kStartClusters ? merges.size() + 1 - kStartClusters : 0;
+    const std::size_t startLevel = std::min(thresholdLevel, finest);
+    std::vector<int> labels = labelsAfter(centred.size(), std::span(merges).first(startLevel));
+    std::vector<int> perFrame = frameLabelsFromWindows(windows, labels, regionFrames, cepstrum, frames.rows);
+    foldSmallClusters(labels, perFrame, centred, minimumClusterFrames);
+    int clusters = renumber(labels, perFrame);
+    const int target = exactCount.value_or(1);
+    if (exactCount && clusters < target) {
+      // Fewer clusters than asked for: the window clustering alone reaches the count.
+      labels = clusterByCosine(centred, config_.clusteringThreshold, exactCount);
+      perFrame = frameLabelsFromWindows(windows, labels, regionFrames, cepstrum, frames.rows);
+      clusters = renumber(labels, perFrame);
     }
+    double best = -std::numeric_limits<double>::infinity();
+    for (;;) {
+      // Each level's turns are refined on their own; the joining goes on
+      // from the unrefined level, since refining many small clusters can
+      // hand one of them every frame. A count the caller knows wins over
+      // finer turn boundaries.
+      std::vector<int> refined = refine(perFrame, clusters);
+      if (distinctSpeakers(refined) != distinctSpeakers(perFrame)) refined = perFrame;
+      checkCancellation();
+      if (!exactCount) {
+        const double criterion = partitionCriterion(frames, dimensions, refined, p.clustering.countPenalty);
+        if (frameLabels.empty() || criterion > best) {
+          best = criterion;
+          frameLabels = std::move(refined);
+        }
+      } else {
+        frameLabels = std::move(refined);
+      }
+      if (clusters <= target) break;
+      const auto pair = closestPair(frames, dimensions, perFrame);
+      if (!pair) break;
+      for (int& label : perFrame) {
+        if (label == pair->second) label = pair->first;
+      }
+      for (int& label : labels) {
+        if (label == pair->second) label = pair->first;
+      }
+      clusters = renumber(labels, perFrame);
+    }
+    windowLabels = windowLabelsFromFrames(windows, frameLabels, labels);
   }
   renumber(windowLabels, frameLabels);
   checkCancellation();

@@ -1,13 +1,15 @@
 // Our offline speaker diarizer. Speech regions come from the energy
-// detector; overlapping windows inside them get speaker vectors (cepstral
-// statistics, taken relative to the recording's own mean); the windows are
-// clustered by cosine distance; a frame-level Viterbi pass then places the
-// speaker changes, also inside one speech region when speakers alternate
-// without a pause. With an exact speaker count the clustering stops there;
-// without one, every level from where the threshold stops merging up to a
-// single cluster, small clusters folded into their nearest neighbour, is a
-// candidate, and a Bayesian information criterion over the frames picks the
-// count. Its settings are read from its model folder.
+// detector; overlapping windows inside them get speaker vectors (cepstral and
+// pitch statistics through the trained speaker projection, taken relative to
+// the recording's own mean); the windows are clustered by cosine distance
+// into a fine first partition (small clusters folded into their nearest
+// neighbour), whose clusters are then joined pair by pair on the frames, the
+// pair whose joint Gaussian loses least likelihood first; a frame-level
+// Viterbi pass places the speaker changes of each level, also inside one
+// speech region when speakers alternate without a pause. With an exact
+// speaker count the joining stops there; without one, a Bayesian information
+// criterion over the frames picks among the levels. Its settings are read
+// from its model folder.
 #pragma once
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "Core/Files/AtomicFile.h"
 #include "Core/Files/TestProcessGuard.h"
 #include "Core/Json/JsonText.h"
+#include "Transcription/Diarizer/DefaultSpeakerProjection.h"
 #include "Transcription/Diarizer/PopulationStatistics.h"
 
 namespace tessary::diarizer {
@@ -42,7 +43,8 @@ Json toJson(const FeatureSettings& s) {
               {"lowHz", s.lowHz},
               {"highHz", s.highHz},
               {"preemphasis", s.preemphasis},
-              {"deltaSpan", s.deltaSpan}};
+              {"deltaSpan", s.deltaSpan},
+              {"pitch", s.pitch}};
 }
 
 Json toJson(const EmbeddingSettings& s) {
@@ -50,6 +52,10 @@ Json toJson(const EmbeddingSettings& s) {
               {"projectionSeed", s.projectionSeed},
               {"populationMean", s.populationMean},
               {"populationScale", s.populationScale}};
+}
+
+Json toJson(const SpeakerProjection& s) {
+  return Json{{"centre", s.centre}, {"rows", s.rows}};
 }
 
 Json toJson(const ClusteringSettings& s) {
@@ -99,6 +105,13 @@ Json settingsJson(const DiarizerParameters& p, std::string_view stage) {
   return toJson(p.clustering);
 }
 
+// The optional projection inside the embedding bundle.
+constexpr std::string_view kProjectionStage = "projection";
+const fs::path& projectionFile() {
+  static const fs::path file = fs::path("Embedding.mlmodelc") / "projection.json";
+  return file;
+}
+
 fs::path settingsFile(const fs::path& folder, const Entry& entry) {
   return entry.bundle ? folder / entry.name / "model.mil" : folder / entry.name;
 }
@@ -113,24 +126,37 @@ bool entryExists(const fs::path& path) {
 }
 
 // The settings object of one stage file, checked for its marker and stage.
+json::Value parseStage(const fs::path& file, const std::string& name, std::string_view stage) {
+  json::Value document;
+  try {
+    document = json::parse(files::readFile(file));
+  } catch (const std::exception& error) {
+    damaged(name, error.what());
+  }
+  if (!document.is_object() || document.value("format", "") != kFormat || document.value("stage", "") != stage ||
+      !document.contains("settings") || !document["settings"].is_object()) {
+    damaged(name, "not a settings file of this diarizer");
+  }
+  if (document.value("version", 0) != kVersion) damaged(name, "made by another version");
+  return document["settings"];
+}
+
 json::Value readStage(const fs::path& folder, const Entry& entry) {
   const fs::path file = settingsFile(folder, entry);
   if (!entryExists(file) || (entry.bundle && !entryExists(folder / entry.name / "coremldata.bin"))) {
     throw TessaryError::notFound("The speaker-separation model file \"" + entry.name + "\" is missing");
   }
-  json::Value document;
+  return parseStage(file, entry.name, entry.stage);
+}
+
+// Whether the folder's settings file of a stage is missing or holds exactly `text`.
+bool absentOrHolds(const fs::path& file, const std::string& text) {
+  if (!entryExists(file)) return true;
   try {
-    document = json::parse(files::readFile(file));
-  } catch (const std::exception& error) {
-    damaged(entry.name, error.what());
+    return files::readFile(file) == text;
+  } catch (const std::exception&) {
+    return false;
   }
-  if (!document.is_object() || document.value("format", "") != kFormat ||
-      document.value("stage", "") != entry.stage || !document.contains("settings") ||
-      !document["settings"].is_object()) {
-    damaged(entry.name, "not a settings file of this diarizer");
-  }
-  if (document.value("version", 0) != kVersion) damaged(entry.name, "made by another version");
-  return document["settings"];
 }
 
 template <class T>
@@ -150,8 +176,10 @@ bool positive(double value) {
 
 DiarizerParameters DiarizerParameters::defaults() {
   DiarizerParameters parameters;
+  parameters.features.pitch = true;
   parameters.embedding.populationMean = population::mean();
   parameters.embedding.populationScale = population::scale();
+  parameters.embedding.projection = defaultSpeakerProjection();
   return parameters;
 }
 
@@ -167,6 +195,15 @@ const std::vector<std::string>& modelFolderEntries() {
 void writeMissingModelFiles(const fs::path& folder, const DiarizerParameters& parameters) {
   files::guardAgainstProductionData(folder, "diarizer");
   files::createDirectories(folder);
+  // Decided before anything is written: the projection fits only the
+  // statistics of the settings it was trained with.
+  bool projectionFits = !parameters.embedding.projection.empty();
+  for (const Entry& entry : entries()) {
+    if (entry.stage == "embedding" || entry.stage == "features") {
+      projectionFits = projectionFits && absentOrHolds(settingsFile(folder, entry),
+                                                       stageText(entry.stage, settingsJson(parameters, entry.stage)));
+    }
+  }
   for (const Entry& entry : entries()) {
     const std::string text = stageText(entry.stage, settingsJson(parameters, entry.stage));
     if (!entry.bundle) {
@@ -179,6 +216,10 @@ void writeMissingModelFiles(const fs::path& folder, const DiarizerParameters& pa
       files::writeFileAtomically(bundle / "coremldata.bin", bundleHeader(entry.stage));
     }
     if (!entryExists(bundle / "model.mil")) files::writeFileAtomically(bundle / "model.mil", text);
+  }
+  if (projectionFits && !entryExists(folder / projectionFile())) {
+    files::writeFileAtomically(folder / projectionFile(),
+                               stageText(kProjectionStage, toJson(parameters.embedding.projection)));
   }
 }
 
@@ -201,6 +242,16 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
     read(s, "populationMean", p.embedding.populationMean);
     read(s, "populationScale", p.embedding.populationScale);
   });
+  if (entryExists(folder / projectionFile())) {
+    const std::string name = projectionFile().string();
+    const json::Value settings = parseStage(folder / projectionFile(), name, kProjectionStage);
+    try {
+      p.embedding.projection.centre = settings.at("centre").get<std::vector<double>>();
+      p.embedding.projection.rows = settings.at("rows").get<std::vector<std::vector<double>>>();
+    } catch (const std::exception& error) {
+      damaged(name, error.what());
+    }
+  }
   stage(1, [&](const json::Value& s) {
     auto& f = p.features;
     read(s, "sampleRate", f.sampleRate);
@@ -213,6 +264,7 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
     read(s, "highHz", f.highHz);
     read(s, "preemphasis", f.preemphasis);
     read(s, "deltaSpan", f.deltaSpan);
+    read(s, "pitch", f.pitch);
   });
   stage(2, [&](const json::Value& s) {
     read(s, "enabled", p.resegmentation.enabled);
@@ -249,7 +301,16 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
   check(f.deltaSpan >= 1, fbank, "bad delta span");
   const auto& e = p.embedding;
   const auto statistics = static_cast<std::size_t>(p.statisticCount());
-  check(e.dimension >= p.statisticCount(), list[0].name, "the embedding is smaller than its statistics");
+  check(e.dimension >= p.vectorSize(), list[0].name, "the embedding is smaller than its statistics");
+  const std::string projection = projectionFile().string();
+  check(e.projection.empty() == e.projection.centre.empty(), projection, "a projection needs a centre and rows");
+  check(e.projection.empty() || e.projection.centre.size() == statistics, projection,
+        "the projection does not fit the features");
+  for (const auto& row : e.projection.rows) {
+    check(row.size() == statistics, projection, "the projection does not fit the features");
+    for (double x : row) check(std::isfinite(x), projection, "a projection value is not finite");
+  }
+  for (double x : e.projection.centre) check(std::isfinite(x), projection, "a projection value is not finite");
   check((e.populationMean.empty() && e.populationScale.empty()) ||
             (e.populationMean.size() == statistics && e.populationScale.size() == statistics),
         list[0].name, "the population statistics do not fit the features");

@@ -40,8 +40,23 @@ struct FeatureSettings {
   double highHz = 7600;
   double preemphasis = 0.97;
   int deltaSpan = 2;
+  // The mean and spread of the log pitch join the window statistics. Off
+  // when a settings file does not say, as in folders made before it existed.
+  bool pitch = false;
 
   bool operator==(const FeatureSettings&) const = default;
+};
+
+// A linear map of the normalised window statistics into a space where one
+// voice's windows lie close and different voices far apart (trained on
+// synthetic voices by the diarizer's training tool). Empty: none, the
+// statistics are compared as they are.
+struct SpeakerProjection {
+  std::vector<double> centre;             // one value per statistic
+  std::vector<std::vector<double>> rows;  // one per output value, each one value per statistic
+
+  bool empty() const { return rows.empty(); }
+  bool operator==(const SpeakerProjection&) const = default;
 };
 
 struct EmbeddingSettings {
@@ -51,6 +66,9 @@ struct EmbeddingSettings {
   // one value per statistic.
   std::vector<double> populationMean;
   std::vector<double> populationScale;
+  // Kept in a file of its own inside the embedding bundle; a folder without
+  // it compares the statistics unprojected.
+  SpeakerProjection projection;
 
   bool operator==(const EmbeddingSettings&) const = default;
 };
@@ -89,8 +107,13 @@ struct DiarizerParameters {
   static DiarizerParameters defaults();
 
   // Values per window: the mean and spread of each cepstrum and the spread of
-  // each delta (the mean of a delta is near zero for every voice).
-  int statisticCount() const { return 3 * features.cepstra; }
+  // each delta (the mean of a delta is near zero for every voice), then the
+  // mean and spread of the log pitch when it is measured.
+  int statisticCount() const { return 3 * features.cepstra + (features.pitch ? 2 : 0); }
+  // Values of the vectors that are clustered and embedded.
+  int vectorSize() const {
+    return embedding.projection.empty() ? statisticCount() : static_cast<int>(embedding.projection.rows.size());
+  }
 
   bool operator==(const DiarizerParameters&) const = default;
 };
@@ -98,7 +121,9 @@ struct DiarizerParameters {
 // The entries of a complete model folder, in name order.
 const std::vector<std::string>& modelFolderEntries();
 
-// Writes the entries that are missing (an existing one is left alone).
+// Writes the entries that are missing (an existing one is left alone). The
+// projection file is written only into a folder whose feature and embedding
+// settings are the ones given, since it fits no others.
 void writeMissingModelFiles(const std::filesystem::path& folder, const DiarizerParameters& parameters);
 
 // Reads the settings back. Throws TessaryError::notFound when an entry is

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Transcription/Diarizer/FFT.h"
+#include "Transcription/Diarizer/Pitch.h"
 
 namespace tessary::diarizer {
 
@@ -137,6 +138,11 @@ FrameMatrix MelCepstrum::compute(std::span<const float> samples) const {
       for (std::size_t c = 0; c < cepstra; ++c) out[c] += static_cast<float>(k) * (ahead[c] - behind[c]);
     }
     for (std::size_t c = 0; c < cepstra; ++c) out[c] = static_cast<float>(out[c] / denominator);
+  }
+  if (settings_.pitch) {
+    std::vector<double> centres(matrix.rows);
+    for (std::size_t t = 0; t < matrix.rows; ++t) centres[t] = frameCentre(t);
+    matrix.logPitch = logPitch(samples, settings_.sampleRate, centres);
   }
   return matrix;
 }

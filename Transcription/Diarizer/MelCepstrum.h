@@ -15,6 +15,9 @@ struct FrameMatrix {
   std::size_t rows = 0;
   std::size_t columns = 0;
   std::vector<float> values;
+  // Per frame when the pitch is measured: its natural log in hertz, 0 where
+  // the frame is not voiced.
+  std::vector<float> logPitch;
 
   std::span<const float> row(std::size_t index) const { return {values.data() + index * columns, columns}; }
   std::span<float> row(std::size_t index) { return {values.data() + index * columns, columns}; }
@@ -24,7 +27,8 @@ class MelCepstrum {
  public:
   explicit MelCepstrum(const FeatureSettings& settings);
 
-  // Per frame: cepstra c1 … cN, then their deltas (2N values).
+  // Per frame: cepstra c1 … cN, then their deltas (2N values); the log pitch
+  // beside them when the settings ask for it.
   FrameMatrix compute(std::span<const float> samples) const;
 
   std::size_t frameLength() const { return frameLength_; }

@@ -1,5 +1,6 @@
 #include "Transcription/Diarizer/Resegmentation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -31,8 +32,8 @@ struct FullGaussian {
 
 // Too few frames to describe a voice: the cluster takes no frames.
 std::optional<FullGaussian> fit(const FrameMatrix& frames, const std::vector<int>& labels, int cluster,
-                                    double varianceFloor) {
-  const std::size_t n = frames.columns;
+                                    double varianceFloor, std::size_t dimensions) {
+  const std::size_t n = std::min(dimensions, frames.columns);
   std::vector<double> sum(n, 0.0), products(n * n, 0.0);
   std::size_t count = 0;
   for (std::size_t t = 0; t < labels.size(); ++t) {
@@ -118,12 +119,12 @@ void decodeRegion(const FrameMatrix& frames, const std::vector<std::optional<Ful
 
 std::vector<int> resegment(const FrameMatrix& frames, std::vector<int> labels, int clusterCount,
                            const std::vector<std::pair<std::size_t, std::size_t>>& regions,
-                           const ResegmentationSettings& settings) {
+                           const ResegmentationSettings& settings, std::size_t dimensions) {
   if (clusterCount < 2) return labels;
   for (int iteration = 0; iteration < settings.iterations; ++iteration) {
     std::vector<int> decoded = labels;
     std::vector<std::optional<FullGaussian>> models;
-    for (int k = 0; k < clusterCount; ++k) models.push_back(fit(frames, labels, k, settings.varianceFloor));
+    for (int k = 0; k < clusterCount; ++k) models.push_back(fit(frames, labels, k, settings.varianceFloor, dimensions));
     for (const auto& [first, end] : regions)
       decodeRegion(frames, models, first, end, settings.switchPenalty, decoded);
     if (decoded == labels) break;

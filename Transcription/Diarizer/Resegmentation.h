@@ -14,9 +14,11 @@
 namespace tessary::diarizer {
 
 // `labels`: a cluster per frame, −1 outside speech; `regions`: frame ranges
-// [first, end) of speech. Returns the refined labels (−1 stays −1).
+// [first, end) of speech. The speakers are modelled on the first
+// `dimensions` columns only (the cepstra: their deltas blur two close voices
+// into one). Returns the refined labels (−1 stays −1).
 std::vector<int> resegment(const FrameMatrix& frames, std::vector<int> labels, int clusterCount,
                            const std::vector<std::pair<std::size_t, std::size_t>>& regions,
-                           const ResegmentationSettings& settings);
+                           const ResegmentationSettings& settings, std::size_t dimensions);
 
 }  // namespace tessary::diarizer

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "Transcription/Diarizer/MelCepstrum.h"
@@ -20,5 +22,13 @@ namespace tessary::diarizer {
 // parameters counts as impossible (−infinity).
 double partitionCriterion(const FrameMatrix& frames, std::size_t dimensions, const std::vector<int>& frameLabels,
                           double penaltyWeight);
+
+// The two labels whose frames lose the least log-likelihood when one Gaussian
+// (as above) describes them together instead of one each: the pair most
+// likely to be one voice. When a label has fewer than `minimumFrames` frames,
+// the smallest such label and its closest partner. None with fewer than two
+// labels.
+std::optional<std::pair<int, int>> closestPair(const FrameMatrix& frames, std::size_t dimensions,
+                                               const std::vector<int>& frameLabels, double minimumFrames = 0);
 
 }  // namespace tessary::diarizer

@@ -8,6 +8,9 @@ namespace tessary::diarizer {
 
 namespace {
 
+// Fewer voiced frames than this (a fifth of a second) say little about a pitch.
+constexpr double kFewestVoicedFrames = 20;
+
 // splitmix64: fixed output on every platform, unlike the standard distributions.
 class SeededNumbers {
  public:
@@ -41,10 +44,12 @@ double unitLength(std::vector<double>& v) {
 
 SpeakerVectors::SpeakerVectors(const DiarizerParameters& parameters)
     : cepstra_(parameters.features.cepstra),
+      pitch_(parameters.features.pitch),
       mean_(parameters.embedding.populationMean),
       scale_(parameters.embedding.populationScale),
+      speakerProjection_(parameters.embedding.projection),
       dimension_(static_cast<std::size_t>(parameters.embedding.dimension)) {
-  const auto statistics = static_cast<std::size_t>(parameters.statisticCount());
+  const auto statistics = static_cast<std::size_t>(parameters.vectorSize());
   // Gram-Schmidt over random columns.
   SeededNumbers numbers(parameters.embedding.projectionSeed);
   std::vector<std::vector<double>> columns;
@@ -77,9 +82,27 @@ std::vector<double> SpeakerVectors::statistics(const FrameMatrix& frames, std::s
       squares[c] += static_cast<double>(row[c]) * row[c];
     }
   }
-  std::vector<double> result(3 * n, 0.0);
+  std::vector<double> result(3 * n + (pitch_ ? 2 : 0), 0.0);
+  if (pitch_) {
+    double voiced = 0, pitchSum = 0, pitchSquares = 0;
+    for (std::size_t t = first; t < end && t < frames.logPitch.size(); ++t) {
+      const double value = frames.logPitch[t];
+      if (value == 0) continue;
+      ++voiced;
+      pitchSum += value;
+      pitchSquares += value * value;
+    }
+    if (voiced >= kFewestVoicedFrames) {
+      const double mean = pitchSum / voiced;
+      result[3 * n] = mean;
+      result[3 * n + 1] = std::sqrt(std::max(0.0, pitchSquares / voiced - mean * mean));
+    } else if (mean_.size() == result.size()) {
+      result[3 * n] = mean_[3 * n];
+      result[3 * n + 1] = mean_[3 * n + 1];
+    }
+  }
   const double count = static_cast<double>(end > first ? end - first : 0);
-  if (count == 0) return result;
+  if (count == 0) return std::vector<double>(result.size(), 0.0);
   for (std::size_t c = 0; c < n; ++c) {
     const double mean = sum[c] / count;
     result[c] = mean;
@@ -95,7 +118,17 @@ std::vector<float> SpeakerVectors::normalised(const std::vector<double>& statist
   if (mean_.size() == v.size() && scale_.size() == v.size()) {
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = (v[i] - mean_[i]) / scale_[i];
   }
-  if (!(unitLength(v) > 0)) return std::vector<float>(v.size(), 0.0f);
+  const auto& rows = speakerProjection_.rows;
+  if (!(unitLength(v) > 0)) return std::vector<float>(rows.empty() ? v.size() : rows.size(), 0.0f);
+  if (!rows.empty() && speakerProjection_.centre.size() == v.size()) {
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] -= speakerProjection_.centre[i];
+    std::vector<double> projected(rows.size(), 0.0);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t i = 0; i < v.size() && i < rows[r].size(); ++i) projected[r] += rows[r][i] * v[i];
+    }
+    v = std::move(projected);
+    if (!(unitLength(v) > 0)) return std::vector<float>(v.size(), 0.0f);
+  }
   return {v.begin(), v.end()};
 }
 

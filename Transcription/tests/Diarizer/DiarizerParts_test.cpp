@@ -9,6 +9,7 @@
 
 #include "Transcription/Diarizer/AgglomerativeClustering.h"
 #include "Transcription/Diarizer/FFT.h"
+#include "Transcription/Diarizer/Resegmentation.h"
 #include "Transcription/Diarizer/SpeakerCount.h"
 
 namespace tessary::diarizer {
@@ -69,12 +70,34 @@ TEST(ClusterByCosine, MergeOrderReplaysAnyLevel) {
 FrameMatrix twoVoices(double apart, std::size_t perVoice) {
   std::mt19937 random(7);
   std::normal_distribution<float> noise(0.0f, 1.0f);
-  FrameMatrix frames{2 * perVoice, 4, {}};
+  FrameMatrix frames{2 * perVoice, 4, {}, {}};
   for (std::size_t t = 0; t < frames.rows; ++t) {
     const float centre = t < perVoice ? 0.0f : static_cast<float>(apart);
     for (std::size_t c = 0; c < frames.columns; ++c) frames.values.push_back(centre + noise(random));
   }
   return frames;
+}
+
+// The turn change lies where the first columns change; the later columns (as
+// deltas might) change 100 frames later and must not move it.
+TEST(Resegmentation, ModelsTheVoicesOnTheirFirstColumnsOnly) {
+  constexpr std::size_t perVoice = 300;
+  FrameMatrix frames = twoVoices(3.0, perVoice);
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 0.1f);
+  for (std::size_t t = 0; t < frames.rows; ++t) {
+    const float level = t < perVoice + 100 ? 0.0f : 30.0f;
+    frames.row(t)[2] = level + noise(random);
+    frames.row(t)[3] = level + noise(random);
+  }
+  std::vector<int> truth(frames.rows, 0);
+  for (std::size_t t = perVoice; t < frames.rows; ++t) truth[t] = 1;
+  std::vector<int> coarse = truth;
+  for (std::size_t t = perVoice - 40; t < perVoice; ++t) coarse[t] = 1;  // a boundary off by 40 frames
+  const std::vector<std::pair<std::size_t, std::size_t>> regions = {{0, frames.rows}};
+  const ResegmentationSettings settings;
+  EXPECT_EQ(resegment(frames, coarse, 2, regions, settings, 2), truth);
+  EXPECT_NE(resegment(frames, coarse, 2, regions, settings, 4), truth);
 }
 
 TEST(PartitionCriterion, PaysForASpeakerOnlyWhenTheVoicesDiffer) {

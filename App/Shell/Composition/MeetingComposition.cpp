@@ -21,6 +21,7 @@
 #include "App/Models/OfflineAssetInventory.h"
 #include "App/Shell/Composition/DesktopComposition.h"
 #include "App/Shell/Composition/WindowMeetingServices.h"
+#include "App/Shell/Composition/WindowStartUpIndex.h"
 #include "App/Shell/Qt/CaptureButtonModel.h"
 #include "App/Shell/Qt/QuitController.h"
 #include "App/Shell/Qt/SharedCoordinators.h"
@@ -111,6 +112,7 @@ AppDelegate& composeMeetings(std::shared_ptr<const ContentServices> content, std
       log::line("startup", "index failure for " + documentID + ": " + reason);
     });
   };
+  composeStartUpIndex(env.startUp);
   const auto attach = composeDesktop(env, content);
 
   auto* delegate = new AppDelegate(std::move(env), QCoreApplication::instance());

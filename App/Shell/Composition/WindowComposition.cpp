@@ -148,13 +148,6 @@ void composeWindow(std::vector<std::string> arguments) {
     return &model;
   });
 
-  // The index passes wait for the first-run flow, like the rest of the deferred launch work.
-  auto& launch = shell::launchCoordinator();
-  launch.startWork = [earlier = std::move(launch.startWork)] {
-    if (earlier) earlier();
-    spawnDetached([] { memory::runDeferredIndexPasses(); });
-  };
-
   composition().delegate = &composeMeetings(composition().content, composition().memory, arguments);
 }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <set>
@@ -13,6 +15,7 @@
 #include "App/Dictation/NotchPreferences.h"
 #include "App/Dictation/PreferencesFileStore.h"
 #include "App/Dictation/Qt/HotkeyService.h"
+#include "App/Dictation/Desktop/SafeTextReplacer.h"
 #include "App/Dictation/Qt/QtDesktop.h"
 #include "App/Dictation/Qml/DictationPanels.h"
 #include "App/Dictation/Qml/DictationViewModels.h"
@@ -40,6 +43,7 @@
 #include "App/Shell/Rules/SupportPaths.h"
 #include "Core/Log/Log.h"
 #include "Core/ResourceScheduler/ResourceScheduler.h"
+#include "Platform/Accessibility/ActiveWindowWatch.h"
 #include "Platform/Accessibility/FrontApplication.h"
 #include "Platform/Preferences/PreferencesFile.h"
 #include "Platform/Qt/Notifications/SystemNotificationCenter.h"
@@ -196,6 +200,27 @@ void composeCallDetection(AppDelegateEnvironment& env, const std::shared_ptr<QPo
   QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [calls] { calls->stop(); });
 }
 
+// Applications build their accessibility trees once asked: each one brought
+// to the front is asked, and so is the one in front at launch (even this one).
+void enableAccessibilityForFront(bool includingThisProcess) {
+  const auto front = platform::ax::frontApplication();
+  if (!front || (!includingThisProcess && front->pid == ::getpid())) return;
+  dictation::SafeTextReplacer::enableAccessibility(front->pid);
+}
+
+void composeActivationObserver(AppDelegateEnvironment& env) {
+  env.startUp.observeApplicationActivation = [] {
+    QObject* app = QCoreApplication::instance();
+    // The front window is read on the main thread, which owns that display connection.
+    auto watch = std::make_shared<platform::ax::ActiveWindowWatch>([app] {
+      QMetaObject::invokeMethod(app, [] { enableAccessibilityForFront(false); }, Qt::QueuedConnection);
+    });
+    auto held = std::make_shared<std::shared_ptr<platform::ax::ActiveWindowWatch>>(std::move(watch));
+    QObject::connect(app, &QObject::destroyed, [held] { held->reset(); });
+    enableAccessibilityForFront(true);
+  };
+}
+
 }  // namespace
 
 bool globalHotkeysAvailable() {
@@ -220,6 +245,7 @@ std::function<void(AppDelegate&)> composeDesktop(AppDelegateEnvironment& env,
   env.recall = recallServices();
   auto captureBusy = std::make_shared<std::atomic<bool>>(false);
   composeCallDetection(env, delegate, captureBusy);
+  composeActivationObserver(env);
   // A reminder's action goes through the delegate, which hands it back to the reminders.
   env.startUp.installNotificationsAndReminders = [delegate] {
     const auto center = platform::notifications::installSystemNotificationCenter(shell::appSupportDirectory());

@@ -184,6 +184,50 @@ int renumber(std::vector<int>& windowLabels, std::vector<int>& frameLabels) {
 // The most clusters the window clustering hands to the joining on frames.
 constexpr std::size_t kStartClusters = 16;
 
+// One level of the joining: its refined turns, and the weight of the parameter
+// cost its newest speaker pays (the one that the next join takes away).
+struct Level {
+  std::vector<int> frameLabels;
+  double speakerPenalty = 0;
+};
+
+// Whether the mean log pitch of two labels' voiced frames differs by at least
+// `logRatio`. One voice split by what it says keeps its pitch; two voices of
+// one pitch are left to the criterion with the dearer cost.
+bool pitchesDiffer(const FrameMatrix& frames, const std::vector<int>& frameLabels, std::pair<int, int> pair,
+                   double logRatio) {
+  double sum[2] = {0, 0};
+  double voiced[2] = {0, 0};
+  for (std::size_t t = 0; t < frameLabels.size() && t < frames.logPitch.size(); ++t) {
+    if (frames.logPitch[t] == 0) continue;
+    const int which = frameLabels[t] == pair.first ? 0 : (frameLabels[t] == pair.second ? 1 : -1);
+    if (which < 0) continue;
+    sum[which] += frames.logPitch[t];
+    ++voiced[which];
+  }
+  if (voiced[0] < 1 || voiced[1] < 1) return false;
+  return std::abs(sum[0] / voiced[0] - sum[1] / voiced[1]) >= logRatio;
+}
+
+// The level the criterion prefers, each speaker paying the cost of the join
+// that would take it away (the coarsest level's speakers pay `basePenalty`).
+std::vector<int> chooseLevel(const FrameMatrix& frames, std::size_t dimensions, std::vector<Level> levels,
+                             double basePenalty) {
+  std::vector<int> chosen;
+  double best = -std::numeric_limits<double>::infinity();
+  double penalties = 0;
+  for (std::size_t i = levels.size(); i-- > 0;) {
+    const auto speakers = static_cast<double>(std::max<std::size_t>(1, distinctSpeakers(levels[i].frameLabels)));
+    penalties += i + 1 == levels.size() ? basePenalty * speakers : levels[i].speakerPenalty;
+    const double criterion = partitionCriterion(frames, dimensions, levels[i].frameLabels, penalties / speakers);
+    if (chosen.empty() || criterion > best) {
+      best = criterion;
+      chosen = std::move(levels[i].frameLabels);
+    }
+  }
+  return chosen;
+}
+
 // Each window takes the label most of its frames carry; a window without
 // speech frames keeps its own.
 std::vector<int> windowLabelsFromFrames(const std::vector<Window>& windows, const std::vector<int>& frameLabels,
@@ -276,7 +320,7 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
       perFrame = frameLabelsFromWindows(windows, labels, regionFrames, cepstrum, frames.rows);
       clusters = renumber(labels, perFrame);
     }
-    double best = -std::numeric_limits<double>::infinity();
+    std::vector<Level> levels;  // finest first
     for (;;) {
       // Each level's turns are refined on their own; the joining goes on
       // from the unrefined level, since refining many small clusters can
@@ -286,17 +330,15 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
       if (distinctSpeakers(refined) != distinctSpeakers(perFrame)) refined = perFrame;
       checkCancellation();
       if (!exactCount) {
-        const double criterion = partitionCriterion(frames, dimensions, refined, p.clustering.countPenalty);
-        if (frameLabels.empty() || criterion > best) {
-          best = criterion;
-          frameLabels = std::move(refined);
-        }
+        levels.push_back({std::move(refined), p.clustering.samePitchCountPenalty});
       } else {
         frameLabels = std::move(refined);
       }
       if (clusters <= target) break;
       const auto pair = closestPair(frames, dimensions, perFrame);
       if (!pair) break;
+      if (!exactCount && pitchesDiffer(frames, levels.back().frameLabels, *pair, p.clustering.samePitchLogRatio))
+        levels.back().speakerPenalty = p.clustering.countPenalty;
       for (int& label : perFrame) {
         if (label == pair->second) label = pair->first;
       }
@@ -305,6 +347,7 @@ DiarizerResult Diarizer::process(std::span<const float> samples) const {
       }
       clusters = renumber(labels, perFrame);
     }
+    if (!exactCount) frameLabels = chooseLevel(frames, dimensions, std::move(levels), p.clustering.countPenalty);
     windowLabels = windowLabelsFromFrames(windows, frameLabels, labels);
   }
   renumber(windowLabels, frameLabels);

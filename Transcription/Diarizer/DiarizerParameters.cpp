@@ -61,7 +61,9 @@ Json toJson(const SpeakerProjection& s) {
 Json toJson(const ClusteringSettings& s) {
   return Json{{"minimumClusterSeconds", s.minimumClusterSeconds},
               {"minimumGapSeconds", s.minimumGapSeconds},
-              {"countPenalty", s.countPenalty}};
+              {"countPenalty", s.countPenalty},
+              {"samePitchCountPenalty", s.samePitchCountPenalty},
+              {"samePitchLogRatio", s.samePitchLogRatio}};
 }
 
 Json toJson(const ResegmentationSettings& s) {
@@ -288,6 +290,8 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
     read(s, "minimumClusterSeconds", p.clustering.minimumClusterSeconds);
     read(s, "minimumGapSeconds", p.clustering.minimumGapSeconds);
     read(s, "countPenalty", p.clustering.countPenalty);
+    read(s, "samePitchCountPenalty", p.clustering.samePitchCountPenalty);
+    read(s, "samePitchLogRatio", p.clustering.samePitchLogRatio);
   });
 
   const auto& f = p.features;
@@ -322,7 +326,8 @@ DiarizerParameters readModelFolder(const fs::path& folder) {
             g.maximumWindows >= 1 && std::isfinite(g.absoluteFloor) && std::isfinite(g.relativeThreshold),
         list[3].name, "bad timing");
   check(std::isfinite(p.clustering.minimumClusterSeconds) && p.clustering.minimumClusterSeconds >= 0 &&
-            p.clustering.minimumGapSeconds >= 0 && positive(p.clustering.countPenalty),
+            p.clustering.minimumGapSeconds >= 0 && positive(p.clustering.countPenalty) &&
+            positive(p.clustering.samePitchCountPenalty) && p.clustering.samePitchLogRatio >= 0,
         list[4].name, "bad clustering settings");
   check(std::isfinite(p.resegmentation.switchPenalty) && positive(p.resegmentation.varianceFloor) &&
             p.resegmentation.iterations >= 0,

@@ -81,8 +81,13 @@ struct ClusteringSettings {
   // Without a speaker count, the weight of the parameter cost in the
   // criterion that picks the count (1: the textbook Bayesian information
   // criterion, which neighbouring 10 ms frames, far from independent, make
-  // too eager for speakers).
-  double countPenalty = 4.0;
+  // too eager for speakers). A speaker whose pitch differs from the voice it
+  // would otherwise join pays `countPenalty`; one of nearly the same pitch
+  // (mean log pitch within `samePitchLogRatio`), more likely one voice split
+  // by what it says, pays `samePitchCountPenalty`.
+  double countPenalty = 2.0;
+  double samePitchCountPenalty = 4.0;
+  double samePitchLogRatio = 0.04;
 
   bool operator==(const ClusteringSettings&) const = default;
 };

@@ -50,9 +50,17 @@ TEST(DiarizerModelFolder, SettingsOutsideTheirRangeCountAsDamage) {
   writeMissingModelFiles(models.path(), odd);
   EXPECT_THROW(readModelFolder(models.path()), TessaryError);
 
+  TemporaryFolder negative;
+  DiarizerParameters pitchless = DiarizerParameters::defaults();
+  pitchless.clustering.samePitchLogRatio = -0.1;
+  writeMissingModelFiles(negative.path(), pitchless);
+  EXPECT_THROW(readModelFolder(negative.path()), TessaryError);
+
   TemporaryFolder other;
   DiarizerParameters changed = DiarizerParameters::defaults();
   changed.resegmentation.switchPenalty = 42;
+  changed.clustering.samePitchCountPenalty = 3;
+  changed.clustering.samePitchLogRatio = 0.07;
   writeMissingModelFiles(other.path(), changed);
   EXPECT_EQ(readModelFolder(other.path()), changed);
 }

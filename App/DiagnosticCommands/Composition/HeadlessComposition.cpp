@@ -131,14 +131,6 @@ ContentServiceBindings contentBindings(const MainThreadHost& host) {
 
 std::int64_t erasureGeneration() { return docops::VaultWriters::shared().erasure(); }
 
-// The coordinator over whatever index the process uses now.
-void withIndexCoordinator(const std::function<void(memory::IndexCoordinator&)>& body) {
-  const auto index = docops::AppStores::index();
-  const auto provider = memory::currentEmbeddingProvider();
-  memory::IndexCoordinator coordinator({*index, *provider, memory::ContextualEmbedder::shared()}, erasureGeneration);
-  body(coordinator);
-}
-
 // What the document operations reach through their handles: the memory
 // indexer and the shared engine.
 // The meeting transcriber over a spool of its own, removed afterwards: the
@@ -340,7 +332,7 @@ HeadlessServices makeHeadlessServices(const MainThreadHost& host) {
   services.now = now;
   services.embedder = memory::currentEmbeddingProvider;
   services.erasure = erasureGeneration;
-  services.withIndexCoordinator = withIndexCoordinator;
+  services.withIndexCoordinator = memory::withSharedIndexCoordinator;
   services.extractMemory = [](const DocumentID& id) {
     const memory::ExtractionResult result = memory::extractSharedDocument(id, {});
     return MemoryExtraction{result.people, result.commitments, result.edges};

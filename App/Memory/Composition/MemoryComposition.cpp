@@ -26,17 +26,6 @@
 namespace tessary::memory {
 namespace {
 
-// The coordinator over whatever index the process uses now (a scratch vault
-// may replace it).
-template <class Body>
-auto withSharedCoordinator(Body&& body) {
-  const auto index = docops::AppStores::index();
-  const auto provider = currentEmbeddingProvider();
-  IndexCoordinator coordinator({*index, *provider, ContextualEmbedder::shared()},
-                               [] { return docops::VaultWriters::shared().erasure(); });
-  return body(coordinator);
-}
-
 // The embedding role's models, given back when the scheduler evicts the role.
 class EmbeddingResource final : public ManagedResource {
  public:
@@ -54,9 +43,19 @@ class CoordinatorIndexer final : public speakers::DocumentIndexer {
 
 }  // namespace
 
+void withSharedIndexCoordinator(const std::function<void(IndexCoordinator&)>& body) {
+  const auto index = docops::AppStores::index();
+  const auto provider = currentEmbeddingProvider();
+  IndexCoordinator coordinator({*index, *provider, ContextualEmbedder::shared()},
+                               [] { return docops::VaultWriters::shared().erasure(); });
+  body(coordinator);
+}
+
 IndexOutcome indexSharedDocument(const DocumentID& document) {
   try {
-    return withSharedCoordinator([&](IndexCoordinator& c) { return c.index(document); });
+    IndexOutcome outcome;
+    withSharedIndexCoordinator([&](IndexCoordinator& c) { outcome = c.index(document); });
+    return outcome;
   } catch (const std::exception& e) {
     // The index could not even be opened.
     return IndexOutcome::failed(e.what());
@@ -64,12 +63,14 @@ IndexOutcome indexSharedDocument(const DocumentID& document) {
 }
 
 std::pair<std::size_t, std::size_t> retrySharedPending() {
-  return withSharedCoordinator([](IndexCoordinator& c) { return c.retryPending(); });
+  std::pair<std::size_t, std::size_t> counts;
+  withSharedIndexCoordinator([&](IndexCoordinator& c) { counts = c.retryPending(); });
+  return counts;
 }
 
 void runDeferredIndexPasses() {
   try {
-    withSharedCoordinator([](IndexCoordinator& c) {
+    withSharedIndexCoordinator([](IndexCoordinator& c) {
       const auto [tried, failing] = c.retryPending();
       log::line("[startup] retried " + std::to_string(tried) + " pending index failure(s); " + std::to_string(failing) +
                 " still failing");
@@ -79,7 +80,6 @@ void runDeferredIndexPasses() {
       const auto reps = docreps::migrate(c.context().index);
       if (reps.built > 0 || reps.failed > 0)
         log::line("[DocRepIndexer] built " + std::to_string(reps.built) + ", failed " + std::to_string(reps.failed));
-      return 0;
     });
   } catch (const std::exception& e) {
     log::line(std::string("[startup] index passes stopped: ") + e.what());

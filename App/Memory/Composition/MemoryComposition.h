@@ -17,6 +17,13 @@ class LanguageEngine;
 
 namespace tessary::memory {
 
+class IndexCoordinator;
+
+// Runs `body` with a coordinator over the index the process uses now (a
+// scratch vault may replace it). Each call opens the index afresh, so an erase
+// between calls is seen.
+void withSharedIndexCoordinator(const std::function<void(IndexCoordinator&)>& body);
+
 // Indexes one document into the shared index now (turn, chunk and
 // representation rows), keeping failures on the retry list. Never throws.
 IndexOutcome indexSharedDocument(const DocumentID& document);

@@ -4,33 +4,15 @@
 
 #include "App/DocumentOperations/AppStores.h"
 #include "App/DocumentOperations/ManualTitles.h"
-#include "App/DocumentOperations/VaultWriters.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Memory/ChunkIndexer.h"
 #include "App/Memory/Composition/MemoryComposition.h"
-#include "App/Memory/ContextualEmbedder.h"
 #include "App/Memory/DocRepIndexer.h"
-#include "App/Memory/EmbeddingProvider.h"
 #include "App/Memory/IndexCoordinator.h"
 #include "App/Memory/MemoryIndexer.h"
-#include "App/Memory/ProviderSelection.h"
 #include "Storage/IndexDatabase/IndexDatabase.h"
 
 namespace tessary::window {
-
-namespace {
-
-// Each step opens the library's index afresh: an erase between steps is seen.
-template <class Body>
-auto withLibraryCoordinator(Body&& body) {
-  const auto index = docops::AppStores::index();
-  const auto provider = memory::currentEmbeddingProvider();
-  memory::IndexCoordinator coordinator({*index, *provider, memory::ContextualEmbedder::shared()},
-                                       [] { return docops::VaultWriters::shared().erasure(); });
-  return body(coordinator);
-}
-
-}  // namespace
 
 void composeStartUpIndex(StartUpServices& s) {
   s.reconcileInterruptedRenames = [] { docops::ManualTitles::reconcileInterruptedRenames(); };
@@ -39,16 +21,17 @@ void composeStartUpIndex(StartUpServices& s) {
     return std::pair<int, int>(static_cast<int>(tried), static_cast<int>(failing));
   };
   s.backfillMemory = [] {
-    withLibraryCoordinator([](memory::IndexCoordinator& c) {
+    // Each step opens the library's index afresh: an erase between steps is seen.
+    memory::withSharedIndexCoordinator([](memory::IndexCoordinator& c) {
       memory::turns::backfill(c);
       memory::turns::migrateEmbeddings(c.context());
-      return 0;
     });
   };
   // The chunk migration answers its documents; the chunks it wrote are read next.
   auto chunksWritten = std::make_shared<int>(0);
   s.migrateChunks = [chunksWritten] {
-    const auto result = withLibraryCoordinator([](memory::IndexCoordinator& c) { return memory::chunks::migrate(c); });
+    memory::chunks::MigrationResult result;
+    memory::withSharedIndexCoordinator([&](memory::IndexCoordinator& c) { result = memory::chunks::migrate(c); });
     *chunksWritten = static_cast<int>(result.chunksWritten);
     return std::pair<int, int>(static_cast<int>(result.migrated), static_cast<int>(result.failed));
   };

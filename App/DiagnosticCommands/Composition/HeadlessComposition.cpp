@@ -179,8 +179,8 @@ DictationServices dictationServices(const std::shared_ptr<const HeadlessServices
   return d;
 }
 
-// The loaded models as the resource scheduler's resources, each dropped by
-// its own unloader.
+}  // namespace
+
 void registerModelResources() {
   models::ModelUnloaders unloaders;
   unloaders.generation = [] {
@@ -193,6 +193,8 @@ void registerModelResources() {
   unloaders.diarization = [] {};
   models::registerResources(ResourceScheduler::shared(), unloaders);
 }
+
+namespace {
 
 // What a meeting rebuild works with: the library, the routed engine, the
 // speaker operations, the summary pipeline and the memory indexer.

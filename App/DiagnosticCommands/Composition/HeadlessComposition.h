@@ -15,4 +15,8 @@ HeadlessEnvironment makeHeadlessEnvironment(const MainThreadHost& host);
 // dispatcher, the engine's shutdown and the end of the main run loop.
 void runHeadlessCommandLine(const Arguments& arguments, const MainThreadHost& host);
 
+// The loaded models as the resource scheduler's resources, each dropped by its
+// own unloader under memory pressure (the window registers the same ones).
+void registerModelResources();
+
 }  // namespace tessary::headless

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/DiagnosticCommands/Verbs/DocumentArguments.h"
 #include "App/DiagnosticCommands/Support/PrintfFormat.h"
 #include "App/DiagnosticCommands/Verbs/FileVerbs.h"
 #include "App/DiagnosticCommands/Verbs/SnapshotRules.h"
@@ -31,14 +32,6 @@ std::optional<std::filesystem::path> savedClip(const std::string& id) {
 int speakerCount(const DiarizationOutcome& outcome) {
   const auto* committed = outcome.committedValue();
   return committed ? committed->speakers : 0;
-}
-
-std::vector<Segment> segmentsOf(const HeadlessServices& services, const DocumentID& id) {
-  try {
-    return services.index()->segments(id);
-  } catch (...) {
-    return {};
-  }
 }
 
 DiarizationOutcome exclusively(SpeakerOperations& operations, const DocumentID& id, const char* label,
@@ -93,7 +86,7 @@ void diarizeOne(const std::string& id, const Count& count, const HeadlessService
     return;
   }
   const DocumentID document(id);
-  if (segmentsOf(services, document).empty()) {
+  if (segmentsOrNone(services, document).empty()) {
     writeErr("No segments for " + id + ".\n");
     return;
   }
@@ -108,7 +101,7 @@ void diarizeOne(const std::string& id, const Count& count, const HeadlessService
     found = speakerCount(exclusively(*operations, document, speakers::kIdentifyingSpeakers,
                                      [&] { return operations->identifySpeakers(document, requested); }));
   });
-  const auto segments = segmentsOf(services, document);
+  const auto segments = segmentsOrNone(services, document);
   std::string report = "Speakers : " + std::to_string(found) + " detected across " + std::to_string(segments.size()) +
                        " segments\n";
   for (std::size_t i = 0; i < segments.size() && i < 24; ++i)
@@ -178,7 +171,7 @@ void runDiarizeOthersVerb(const Value& argument, const HeadlessServices& service
   });
   services.indexDocument(document.id);
 
-  const auto segments = segmentsOf(services, document.id);
+  const auto segments = segmentsOrNone(services, document.id);
   std::string report = "Others speakers: " + std::to_string(found) + "; resulting segments (" +
                        std::to_string(segments.size()) + "):\n";
   for (std::size_t i = 0; i < segments.size() && i < 24; ++i)

@@ -101,4 +101,12 @@ std::optional<DocumentID> resolveDocumentArgumentByLines(const std::string& argu
   });
 }
 
+std::vector<Segment> segmentsOrNone(const HeadlessServices& services, const DocumentID& id) {
+  try {
+    return services.index()->segments(id);
+  } catch (...) {
+    return {};
+  }
+}
+
 }  // namespace tessary::headless

@@ -16,6 +16,9 @@ std::optional<DocumentID> resolveDocumentArgument(const std::string& argument, c
 std::optional<DocumentID> resolveDocumentArgumentByLines(const std::string& argument,
                                                          const HeadlessServices& services);
 
+// The stored transcript lines of a document; an unreadable transcript counts as none.
+std::vector<Segment> segmentsOrNone(const HeadlessServices& services, const DocumentID& id);
+
 // The text split at every line break (LF, VT, FF, CR, CR LF, NEL, LS, PS),
 // empty pieces and pieces of only spaces and tabs dropped, pieces untrimmed.
 std::vector<std::string> transcriptLines(const std::string& text);

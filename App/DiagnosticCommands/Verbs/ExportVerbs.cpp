@@ -36,12 +36,7 @@ void runExportVerb(const Arguments& arguments, const HeadlessServices& services)
     return;
   }
   const std::string format = text::lowercased(optionValue("--format", arguments).value_or("txt"));
-  std::vector<Segment> segments;
-  try {
-    segments = services.index()->segments(*id);
-  } catch (...) {
-    // Unreadable counts as none.
-  }
+  const std::vector<Segment> segments = segmentsOrNone(services, *id);
   if (segments.empty()) {
     writeErr("no segments for " + id->rawValue() + "\n");
     return;

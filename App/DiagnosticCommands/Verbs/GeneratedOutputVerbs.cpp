@@ -92,12 +92,7 @@ void runExtractProbeVerb(const Value& document, const HeadlessServices& services
     writeErr(kProbeUsage);
     return;
   }
-  std::vector<Segment> segments;
-  try {
-    segments = services.index()->segments(*id);
-  } catch (...) {
-    // An unreadable transcript counts as none.
-  }
+  const std::vector<Segment> segments = segmentsOrNone(services, *id);
   std::string transcript;
   for (std::size_t i = 0; i < segments.size(); ++i) transcript += (i ? "\n" : "") + segments[i].text;
   if (text::trimmingWhitespaceAndNewlines(transcript).empty()) {

@@ -1,6 +1,7 @@
 #include "App/DiagnosticCommands/Verbs/SummaryPrepTestVerb.h"
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/DiagnosticCommands/Verbs/DocumentArguments.h"
 #include "App/LiveMeeting/Stores/MeetingContext.h"
 #include "Core/Text/Text.h"
 #include "Pipelines/Ports/ErrorDescription.h"
@@ -27,11 +28,7 @@ void runSummaryPrepTestVerb(const Value& id, const HeadlessServices& services) {
     writeErr("usage: --summary-prep-test <docID>\n");
     return;
   }
-  std::vector<Segment> segments;
-  try {
-    segments = services.index()->segments(DocumentID(*id));
-  } catch (...) {
-  }
+  const std::vector<Segment> segments = segmentsOrNone(services, DocumentID(*id));
   if (segments.empty()) {
     writeErr("No transcript for " + *id + "\n");
     return;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "App/DiagnosticCommands/Support/HeadlessOutput.h"
+#include "App/DiagnosticCommands/Verbs/DocumentArguments.h"
 #include "App/DocumentOperations/TranscriptRows.h"
 #include "App/Transcripts/SegmentAudioPlayer.h"
 #include "Core/Domain/UUIDText.h"
@@ -47,11 +48,7 @@ void runVerifyReplayVerb(const Value& documentID, const HeadlessServices& servic
     writeErr("No document with replayable audio found (record or import one first).\n");
     return;
   }
-  std::vector<Segment> segments;
-  try {
-    segments = services.index()->segments(DocumentID(*id));
-  } catch (...) {
-  }
+  const std::vector<Segment> segments = segmentsOrNone(services, DocumentID(*id));
   if (segments.empty()) {
     writeErr("No segments for " + *id + ".\n");
     return;

@@ -2,19 +2,12 @@
 
 #include <QCoreApplication>
 
+#include "App/DiagnosticCommands/Composition/HeadlessComposition.h"
 #include "App/Dictation/DictationDebugLog.h"
-#include "App/LiveMeeting/SharedGemmaEngine.h"
-#include "App/Memory/ContextualEmbedder.h"
 #include "App/MeetingLifecycle/Qt/AppDelegate.h"
 #include "App/Models/ModelDownloads.h"
 #include "App/Models/OfflineAssetInventory.h"
-#include "App/Models/ResourceComposition.h"
 #include "App/Shell/Rules/ModePreferences.h"
-#include "Core/ResourceScheduler/ResourceScheduler.h"
-#include "Inference/GemmaEngine/GemmaEngine.h"
-#include "Transcription/GemmaAudio/GemmaAudioTranscriber.h"
-#include "Transcription/Transcribers/NemotronTranscriber.h"
-#include "Transcription/Transcribers/UnifiedModel.h"
 
 namespace tessary::window {
 
@@ -63,20 +56,6 @@ struct Watches {
   std::shared_ptr<void> required;
 };
 
-// The loaded models as the scheduler's resources, each dropped by its own
-// unloader under memory pressure; once per process.
-void registerModelResources() {
-  models::ModelUnloaders unloaders;
-  unloaders.generation = [] {
-    if (const auto engine = live::sharedGemmaEngineIfCreated()) engine->unload();
-  };
-  unloaders.embedding = [] { memory::ContextualEmbedder::shared().unload(); };
-  unloaders.streamingSpeech = NemotronResources::unload;
-  unloaders.unifiedSpeech = UnifiedResources::unload;
-  unloaders.gemmaAudio = GemmaAudioResources::unload;
-  unloaders.diarization = [] {};
-  models::registerResources(ResourceScheduler::shared(), unloaders);
-}
 
 }  // namespace
 
@@ -84,7 +63,7 @@ void composeModelDownloads(AppDelegateEnvironment& env, const Delegate& delegate
   auto watches = std::make_shared<Watches>();
   StartUpServices& s = env.startUp;
   s.launchCheckStartsDownloads = false;
-  s.registerResources = registerModelResources;
+  s.registerResources = headless::registerModelResources;
   s.modelUpdateIsDue = [](const std::string& language) { return models::ModelUpdate::isDue(language); };
   s.startModelUpdate = [delegate, watches](const std::string& language) {
     const auto update = models::ModelUpdate::shared();
